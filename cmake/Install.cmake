@@ -1,0 +1,27 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS zorgraphics_util
+  EXPORT ZorGraphicsUtilTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zortex ${PROJECT_SOURCE_DIR}/include/zorlatex
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT ZorGraphicsUtilTargets
+  NAMESPACE ZorGraphicsUtil::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZorGraphicsUtil)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZorGraphicsUtilConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/ZorGraphicsUtilConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZorGraphicsUtil)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZorGraphicsUtilConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/ZorGraphicsUtilConfig.cmake
+  ${CMAKE_BINARY_DIR}/ZorGraphicsUtilConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZorGraphicsUtil)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zorgraphics_util.pc.in
+  ${CMAKE_BINARY_DIR}/zorgraphics_util.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/zorgraphics_util.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,21 @@
+#ifndef ZOR_TEX_SYMBOL_GLYPH_H
+#define ZOR_TEX_SYMBOL_GLYPH_H
+
+namespace zortex {
+
+// Which character to draw for a symbol command, and in which font.
+template <class CharT>
+struct TexSymbolGlyph {
+  int character;
+  const CharT* fontName;  // null: the current font of the group (no one-symbol group)
+  bool texFontGlyph;      // measured without vertical metrics
+};
+
+// Chooses by the parser's symbol mode; the codes are those of the matched table row.
+template <class CharT>
+TexSymbolGlyph<CharT> chooseSymbolGlyph(int symbolCode, int unicodeCode, int texFontCode,
+                                        bool unicodeSymbols, bool texFontSymbols);
+
+}  // namespace zortex
+
+#endif
