@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# usage: install_and_build_host.sh BUILD_DIR HOST_SOURCE_DIR SCRATCH_DIR [EXTRA_CXX_FLAGS]
+set -euo pipefail
+build=$1 host=$2 scratch=$3 flags=${4:-}
+rm -rf "$scratch"
+mkdir -p "$scratch"
+prefix=$scratch/prefix
+
+cmake --install "$build" --prefix "$prefix" > "$scratch/install.log"
+
+# Through find_package(ZorGraphicsUtil).
+cmake -S "$host" -B "$scratch/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$flags" > "$scratch/configure.log"
+cmake --build "$scratch/cmake-host" > "$scratch/build.log"
+out=$("$scratch/cmake-host/zor_host")
+echo "cmake host: $out"
+[[ "$out" == *"valid=0 invalid=-1"* ]]
+
+# Through pkg-config.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig:$prefix/lib64/pkgconfig:$prefix/lib/x86_64-linux-gnu/pkgconfig"
+# shellcheck disable=SC2046,SC2086
+c++ -std=c++17 $flags "$host/main.cpp" -o "$scratch/pc-host" $(pkg-config --cflags --libs zorgraphics_util) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir zorgraphics_util)"
+out=$("$scratch/pc-host")
+echo "pkg-config host: $out"
+[[ "$out" == *"valid=0 invalid=-1"* ]]
+
+# The installed library finds the installed support tree by itself.
+[[ -d "$prefix/share/zorgraphics_util/root/sys/tex" ]] || { echo "support tree not installed"; exit 1; }
