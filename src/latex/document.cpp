@@ -1,0 +1,69 @@
+#include "latex/document.h"
+
+#include <cstring>
+
+namespace zorlatex {
+
+const char kDocumentPrefix[] =
+    "%&latex \\nofiles \\documentclass{zorarticle} \\begin{document}\\setbox0=\\hbox{\\strut ";
+const char kDocumentSuffix[] =
+    "}\\topskip 0pt \\copy0\\special{bounds: \\the\\wd0 \\the\\ht0 \\the\\dp0} \\end{document}";
+
+namespace {
+
+void appendCString(std::string& text, const unsigned char* bytes) {
+  text.append(reinterpret_cast<const char*>(bytes));
+}
+
+}  // namespace
+
+std::string joinLabelStrings(const unsigned char* const* strings, int count) {
+  std::string joined(" ");
+  if (count >= 2) {
+    joined += "\\vbox{";
+    for (int i = 0; i < count; ++i) {
+      joined += "\\hbox{";
+      appendCString(joined, strings[i]);
+      joined += "}";
+    }
+    joined += "}";
+  } else {
+    appendCString(joined, strings[0]);
+  }
+  return joined;
+}
+
+std::string rewriteBodyText(const std::string& joined) {
+  std::string body;
+  body.reserve(joined.size());
+  // Pairs alternate between opening and closing over the whole text, across string borders.
+  bool inDisplay = false;
+  for (std::string::size_type i = 0; i < joined.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(joined[i]);
+    if (byte >= 0x7F) return std::string();
+    if (byte == '$' && i + 1 < joined.size() && joined[i + 1] == '$') {
+      body += '$';
+      if (!inDisplay) body += "\\displaystyle ";
+      inDisplay = !inDisplay;
+      ++i;
+      continue;
+    }
+    body += static_cast<char>(byte);
+  }
+  return body;
+}
+
+std::string makeBodyText(const unsigned char* const* strings, int count) {
+  return rewriteBodyText(joinLabelStrings(strings, count));
+}
+
+std::string makeDocumentText(const std::string& body) {
+  std::string document;
+  document.reserve(sizeof kDocumentPrefix - 1 + body.size() + sizeof kDocumentSuffix - 1);
+  document += kDocumentPrefix;
+  document += body;
+  document += kDocumentSuffix;
+  return document;
+}
+
+}  // namespace zorlatex

@@ -1,0 +1,61 @@
+#include "latex/dvi_cache.h"
+
+#include <memory>
+#include <utility>
+
+namespace zorlatex {
+
+boost::mutex parseMutex;
+DVICache* dviCache = nullptr;
+
+namespace {
+
+// A separate allocation with the same bytes; the cache's own copies are never handed out.
+std::unique_ptr<DVI> copyOf(const DVI& source) {
+  return std::unique_ptr<DVI>(new DVI(source.getData(), source.getLength()));
+}
+
+}  // namespace
+
+DVICache::DVICache() = default;
+
+DVICache::~DVICache() { clear(); }
+
+bool DVICache::lookup(const std::string& key, DVI** out) {
+  std::map<std::string, DVI*>::const_iterator found = entries.find(key);
+  if (found == entries.end()) return false;
+  *out = found->second == nullptr ? nullptr : copyOf(*found->second).release();
+  return true;
+}
+
+void DVICache::store(const std::string& key, const DVI* dvi) {
+  // The copy is made first: if the map cannot grow, the copy is freed and the key stays
+  // absent, so the text is simply typeset again next time.
+  std::unique_ptr<DVI> copy;
+  if (dvi != nullptr) copy = copyOf(*dvi);
+  std::pair<std::map<std::string, DVI*>::iterator, bool> inserted =
+      entries.insert(std::make_pair(key, copy.get()));
+  if (inserted.second) copy.release();
+}
+
+std::size_t DVICache::size() const { return entries.size(); }
+
+void DVICache::clear() {
+  for (std::map<std::string, DVI*>::value_type& entry : entries) {
+    delete entry.second;
+    entry.second = nullptr;
+  }
+  entries.clear();
+}
+
+DVICache& sharedDviCache() {
+  if (dviCache == nullptr) dviCache = new DVICache();
+  return *dviCache;
+}
+
+bool dviCacheExists() {
+  boost::mutex::scoped_lock lock(parseMutex);
+  return dviCache != nullptr;
+}
+
+}  // namespace zorlatex
