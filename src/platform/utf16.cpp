@@ -87,15 +87,24 @@ int utf16_strnicmp(const char16_t* a, const char16_t* b, std::size_t n, int /*fl
 
 // The text is narrowed once and handed to the C library's scanner, so the work is linear in the
 // text's length; callers that scan inside long lines hand over only the part the format can
-// reach.
+// reach. Short texts (every markup argument) are narrowed on the stack.
 int utf16_sscanf(const char16_t* text, const char* format, ...) {
-  std::string narrow;
-  for (const char16_t* p = text; *p != 0; ++p) {
-    narrow.push_back(*p <= 0x7F ? static_cast<char>(*p) : kForeignUnitByte);
+  constexpr std::size_t kInlineBytes = 256;
+  char inlineBuffer[kInlineBytes];
+  std::string heapBuffer;
+  const std::size_t length = static_cast<std::size_t>(utf16_strlen(text));
+  char* narrow = inlineBuffer;
+  if (length >= kInlineBytes) {
+    heapBuffer.resize(length);
+    narrow = &heapBuffer[0];
   }
+  for (std::size_t i = 0; i < length; ++i) {
+    narrow[i] = text[i] <= 0x7F ? static_cast<char>(text[i]) : kForeignUnitByte;
+  }
+  narrow[length] = 0;
   va_list args;
   va_start(args, format);
-  const int assigned = std::vsscanf(narrow.c_str(), format, args);
+  const int assigned = std::vsscanf(narrow, format, args);
   va_end(args);
   return assigned;
 }

@@ -12,6 +12,8 @@ struct TexSymbolGlyph {
 };
 
 // Chooses by the parser's symbol mode; the codes are those of the matched table row.
+// Font names point to static storage and stay valid for the life of the process.
+// Defined for char and char16_t.
 template <class CharT>
 TexSymbolGlyph<CharT> chooseSymbolGlyph(int symbolCode, int unicodeCode, int texFontCode,
                                         bool unicodeSymbols, bool texFontSymbols);
