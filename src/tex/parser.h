@@ -1,0 +1,104 @@
+#ifndef ZOR_TEX_PARSER_H
+#define ZOR_TEX_PARSER_H
+
+// The public parser class: a thin owner of its interpreter. Included by the two files that
+// instantiate it for 8-bit and 16-bit text.
+
+#include "tex/alignment.h"
+#include "tex/character_emission.h"
+#include "tex/extent.h"
+#include "tex/group_geometry.h"
+#include "tex/group_stack.h"
+#include "tex/interpreter.h"
+#include "tex/layout_pass.h"
+#include "tex/package_builder.h"
+#include "tex/parse_line.h"
+#include "zortex/parser.h"
+
+namespace zortex {
+
+template <class CharT, class String>
+ZorTexParserTemplate<CharT, String>::ZorTexParserTemplate(StrUtil* strUtil, Warner* warner,
+                                                          bool useTexFonts)
+    : impl_(new TexInterpreter<CharT, String>(strUtil, warner, useTexFonts)) {}
+
+template <class CharT, class String>
+ZorTexParserTemplate<CharT, String>::~ZorTexParserTemplate() {
+  delete impl_;
+}
+
+template <class CharT, class String>
+void ZorTexParserTemplate<CharT, String>::GetZorTexExtent(Metrics* metrics, CharT** strings,
+                                                          int count, bool interpret,
+                                                          FontInfo* font,
+                                                          TexTextHorzAlign horzAlign,
+                                                          TexTextVertAlign vertAlign,
+                                                          bool* failed, double angle,
+                                                          TexRect* rect) {
+  bool ownFailed = false;
+  if (failed == nullptr) failed = &ownFailed;
+  const TexBox box = measureLabelBox(*impl_, metrics, strings, count, interpret, font, horzAlign,
+                                     vertAlign, failed);
+  if (rect != nullptr) *rect = extentOfBox(box, angle);
+}
+
+template <class CharT, class String>
+void ZorTexParserTemplate<CharT, String>::GetZorTexRotatedBoundingRectangle(
+    Metrics* metrics, CharT** strings, int count, bool interpret, FontInfo* font,
+    TexTextHorzAlign horzAlign, TexTextVertAlign vertAlign, bool* failed, double angle,
+    double margin, double* xs, double* ys) {
+  bool ownFailed = false;
+  if (failed == nullptr) failed = &ownFailed;
+  const TexBox box = measureLabelBox(*impl_, metrics, strings, count, interpret, font, horzAlign,
+                                     vertAlign, failed);
+  if (xs != nullptr && ys != nullptr) rotateBoxCorners(box, angle, margin, xs, ys);
+}
+
+template <class CharT, class String>
+int ZorTexParserTemplate<CharT, String>::CreateZorTexPackageForDrawing(
+    CharT** strings, int count, bool interpret, Metrics* metrics, FontInfo* font,
+    TexTextHorzAlign horzAlign, TexTextVertAlign vertAlign, bool* failed, double angle,
+    TexReal_point3* anchor, Package** package) {
+  bool ownFailed = false;
+  if (failed == nullptr) failed = &ownFailed;
+  const TexReal_point3 origin{0.0, 0.0, 0.0};
+  Package* made = nullptr;
+  const int result = impl_->createPackage(strings, count, interpret, metrics, font, horzAlign,
+                                          vertAlign, failed, angle,
+                                          anchor != nullptr ? anchor : &origin, &made);
+  if (package != nullptr) {
+    *package = made;
+  } else {
+    destroyTexPackage(made);
+  }
+  return result;
+}
+
+template <class CharT, class String>
+void ZorTexParserTemplate<CharT, String>::DestroyZorTexPackage(Package* package) {
+  destroyTexPackage(package);
+}
+
+template <class CharT, class String>
+int ZorTexParserTemplate<CharT, String>::ValidateStrings(CharT** strings, int count) {
+  return impl_->ValidateStrings(strings, count);
+}
+
+template <class CharT, class String>
+void ZorTexParserTemplate<CharT, String>::SetHintMultiplier(int multiplier) {
+  impl_->hintMultiplier = multiplier;
+}
+
+template <class CharT, class String>
+void ZorTexParserTemplate<CharT, String>::setStrUtil(StrUtil* strUtil) {
+  impl_->strUtil = strUtil;
+}
+
+template <class CharT, class String>
+void ZorTexParserTemplate<CharT, String>::setWarner(Warner* warner) {
+  impl_->warner = warner;
+}
+
+}  // namespace zortex
+
+#endif
