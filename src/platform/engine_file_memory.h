@@ -1,0 +1,17 @@
+#ifndef ZOR_PLATFORM_ENGINE_FILE_MEMORY_H
+#define ZOR_PLATFORM_ENGINE_FILE_MEMORY_H
+
+#include <string>
+#include <vector>
+
+namespace tex_base {
+
+// Support files that some earlier run had to fetch after TeX failed to find them. They are
+// staged before the first run of every later request, so that a typical request is one run.
+// Shared by the whole process and safe to use from any thread.
+void rememberNeededFile(const std::string& name);
+std::vector<std::string> rememberedNeededFiles();
+
+}  // namespace tex_base
+
+#endif

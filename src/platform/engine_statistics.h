@@ -1,0 +1,25 @@
+#ifndef ZOR_PLATFORM_ENGINE_STATISTICS_H
+#define ZOR_PLATFORM_ENGINE_STATISTICS_H
+
+#include <cstdint>
+
+namespace tex_base {
+
+// Process-wide counts of pdfTeX runs, for tests and measurements.
+// Runs started since the process began.
+std::uint64_t engineRunCount();
+// The most runs that were ever under way at the same moment.
+int engineMostConcurrentRuns();
+
+// Counts one run for as long as it lives.
+class EngineRunScope {
+ public:
+  EngineRunScope();
+  ~EngineRunScope();
+  EngineRunScope(const EngineRunScope&) = delete;
+  EngineRunScope& operator=(const EngineRunScope&) = delete;
+};
+
+}  // namespace tex_base
+
+#endif
