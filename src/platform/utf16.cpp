@@ -20,10 +20,17 @@ char16_t foldAscii(char16_t unit) {
   return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
 }
 
-// A unit outside ASCII stands for a character no 8-bit format can mean: it becomes a byte that
-// is not ASCII (so it equals no ASCII literal of a format and no narrowed ASCII unit) and that no
-// locale's tables count as white space or as part of a number.
-constexpr char kForeignUnitByte = static_cast<char>(0x80);
+// A unit outside ASCII stands for a character no 8-bit format can mean. It becomes a C1 control
+// byte that the format does not contain: no narrowed ASCII unit and no literal of the format
+// equals it, and no locale's tables count it as white space or as part of a number.
+char foreignUnitByte(const char* format) {
+  for (unsigned candidate = 0x80; candidate <= 0x9F; ++candidate) {
+    if (std::strchr(format, static_cast<int>(static_cast<char>(candidate))) == nullptr) {
+      return static_cast<char>(candidate);
+    }
+  }
+  return static_cast<char>(0x80);
+}
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
@@ -98,8 +105,9 @@ int utf16_sscanf(const char16_t* text, const char* format, ...) {
     heapBuffer.resize(length);
     narrow = &heapBuffer[0];
   }
+  const char foreign = foreignUnitByte(format);
   for (std::size_t i = 0; i < length; ++i) {
-    narrow[i] = text[i] <= 0x7F ? static_cast<char>(text[i]) : kForeignUnitByte;
+    narrow[i] = text[i] <= 0x7F ? static_cast<char>(text[i]) : foreign;
   }
   narrow[length] = 0;
   va_list args;

@@ -1,0 +1,170 @@
+// Double-byte code-set detection: by name through the test override, and from a real locale
+// when one can be built.
+
+#include <gtest/gtest.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host_utils.h"
+
+namespace {
+
+class CodesetOverride : public ::testing::Test {
+ protected:
+  void TearDown() override { utOverrideCodesetForTesting(nullptr); }
+};
+
+struct LeadRange {
+  int first;
+  int last;
+};
+
+struct CodesetCase {
+  const char* codeset;
+  bool multiByte;
+  std::vector<LeadRange> leads;
+};
+
+const std::vector<LeadRange> kShiftJisLeads = {{0x81, 0x9F}, {0xE0, 0xFC}};
+const std::vector<LeadRange> kWideLeads = {{0x81, 0xFE}};
+
+std::vector<CodesetCase> codesetCases() {
+  return {
+      {"SHIFT_JIS", true, kShiftJisLeads}, {"Shift_JIS", true, kShiftJisLeads},
+      {"SJIS", true, kShiftJisLeads},      {"CP932", true, kShiftJisLeads},
+      {"WINDOWS-31J", true, kShiftJisLeads},
+      {"GBK", true, kWideLeads},           {"CP936", true, kWideLeads},
+      {"GB18030", true, kWideLeads},       {"BIG5", true, kWideLeads},
+      {"Big5-HKSCS", true, kWideLeads},    {"CP950", true, kWideLeads},
+      {"EUC-KR", true, kWideLeads},        {"euc_kr", true, kWideLeads},
+      {"CP949", true, kWideLeads},         {"UHC", true, kWideLeads},
+      {"UTF-8", false, {}},                {"ISO-8859-1", false, {}},
+      {"ANSI_X3.4-1968", false, {}},       {"EUC-JP", false, {}},
+      {"GB2312", false, {}},               {"", false, {}},
+      {"SHIFT_JIS_AND_SOME_MUCH_LONGER_NAME", false, {}},
+  };
+}
+
+bool isLeadOf(const std::vector<LeadRange>& ranges, int byte) {
+  for (const LeadRange& r : ranges) {
+    if (byte >= r.first && byte <= r.last) return true;
+  }
+  return false;
+}
+
+TEST_F(CodesetOverride, AnswersForEveryByteByCodesetName) {
+  for (const CodesetCase& c : codesetCases()) {
+    SCOPED_TRACE(c.codeset);
+    utOverrideCodesetForTesting(c.codeset);
+    EXPECT_EQ(utIsMultiByteCharSet(), c.multiByte);
+    for (int byte = 0; byte < 256; ++byte) {
+      ASSERT_EQ(utIsMultiByteLead(static_cast<unsigned char>(byte)), isLeadOf(c.leads, byte))
+          << "byte " << byte;
+    }
+  }
+}
+
+TEST_F(CodesetOverride, ClearingReturnsToTheLocale) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  utOverrideCodesetForTesting("SJIS");
+  EXPECT_TRUE(utIsMultiByteCharSet());
+  utOverrideCodesetForTesting(nullptr);
+  EXPECT_FALSE(utIsMultiByteCharSet());
+  EXPECT_FALSE(utIsMultiByteLead(0x81));
+}
+
+TEST(LocaleCodeset, CAndUtf8AreSingleByte) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  EXPECT_FALSE(utIsMultiByteCharSet());
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
+    EXPECT_FALSE(utIsMultiByteCharSet());
+    EXPECT_FALSE(utIsMultiByteLead(0xC3));
+  }
+  std::setlocale(LC_CTYPE, "C");
+}
+
+// Builds ja_JP.SJIS into a private directory with localedef and points LOCPATH at it.
+class ShiftJisLocale : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/zor_locale_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    directory_ = pattern;
+    const std::string command = "localedef -c --no-warnings=ascii -i ja_JP -f SHIFT_JIS " +
+                                directory_ + "/ja_JP.SJIS >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return;
+    setenv("LOCPATH", directory_.c_str(), 1);
+    available_ = std::setlocale(LC_CTYPE, "ja_JP.SJIS") != nullptr;
+    std::setlocale(LC_CTYPE, "C");
+  }
+  static void TearDownTestSuite() {
+    std::setlocale(LC_CTYPE, "C");
+    unsetenv("LOCPATH");
+    if (!directory_.empty()) {
+      const std::string command = "rm -rf '" + directory_ + "'";
+      if (std::system(command.c_str()) != 0) {
+        // Leaving a temporary directory behind is harmless.
+      }
+    }
+  }
+  void SetUp() override {
+    if (!available_) GTEST_SKIP() << "localedef could not build ja_JP.SJIS here";
+  }
+  void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
+
+  static std::string directory_;
+  static bool available_;
+};
+
+std::string ShiftJisLocale::directory_;
+bool ShiftJisLocale::available_ = false;
+
+// A change of locale is noticed on the next question, in both directions.
+TEST_F(ShiftJisLocale, FollowsTheProcessLocale) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  EXPECT_FALSE(utIsMultiByteCharSet());
+  ASSERT_NE(std::setlocale(LC_CTYPE, "ja_JP.SJIS"), nullptr);
+  EXPECT_TRUE(utIsMultiByteCharSet());
+  EXPECT_TRUE(utIsMultiByteLead(0x81));
+  EXPECT_TRUE(utIsMultiByteLead(0xFC));
+  EXPECT_FALSE(utIsMultiByteLead(0xA0));
+  EXPECT_FALSE(utIsMultiByteLead(0xFD));
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  EXPECT_FALSE(utIsMultiByteCharSet());
+  EXPECT_FALSE(utIsMultiByteLead(0x81));
+}
+
+// A thread's own locale (uselocale) decides for that thread only.
+TEST_F(ShiftJisLocale, FollowsTheThreadLocale) {
+  locale_t shiftJis = newlocale(LC_CTYPE_MASK, "ja_JP.SJIS", static_cast<locale_t>(0));
+  ASSERT_NE(shiftJis, static_cast<locale_t>(0));
+  std::atomic<bool> inThread{false};
+  std::thread worker([&] {
+    uselocale(shiftJis);
+    inThread = utIsMultiByteCharSet() && utIsMultiByteLead(0x81);
+    uselocale(LC_GLOBAL_LOCALE);
+  });
+  worker.join();
+  EXPECT_TRUE(inThread);
+  EXPECT_FALSE(utIsMultiByteCharSet());
+  freelocale(shiftJis);
+}
+
+// The override wins over the locale, so tests can pin the answer whatever the host set.
+TEST_F(ShiftJisLocale, OverrideWinsOverTheLocale) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "ja_JP.SJIS"), nullptr);
+  utOverrideCodesetForTesting("UTF-8");
+  EXPECT_FALSE(utIsMultiByteCharSet());
+  utOverrideCodesetForTesting(nullptr);
+  EXPECT_TRUE(utIsMultiByteCharSet());
+}
+
+}  // namespace
