@@ -1,0 +1,38 @@
+#ifndef ZORLABEL_OPTIONS_H
+#define ZORLABEL_OPTIONS_H
+
+// The command line: a command word, options (in any order, "--name value" or "--name=value"),
+// and positional texts, one per label line ("--" ends the options).
+
+#include <string>
+#include <vector>
+
+#include "label.h"
+
+namespace zorlabel {
+
+struct Options {
+  std::string command;
+  LabelSettings label;
+  std::vector<std::string> texts;  // label lines, or the images of `sheet`
+  std::string output;
+  bool drawBox = false;
+  bool transparent = false;
+  double background[3] = {1, 1, 1};
+  int padding = 8;
+  int canvasWidth = 0;  // 0: fit the canvas to the label
+  int canvasHeight = 0;
+  bool anchorGiven = false;
+  int columns = 3;
+  bool help = false;
+  bool version = false;
+};
+
+// False with a message in `error` for a usage error.
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+const char* usageText();
+
+}  // namespace zorlabel
+
+#endif
