@@ -15,6 +15,12 @@
 
 #include "platform/host_utils.h"
 
+// glibc's newlocale keeps the list it builds from LOCPATH (seen with glibc 2.36); the leak is the
+// C library's, not the code under test, and only the thread-locale case below reaches it.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}
+
 namespace {
 
 class CodesetOverride : public ::testing::Test {
