@@ -336,7 +336,7 @@ TEST_F(PackageTest, PackagesOutliveTheirParserAndAnyParserReleasesThem) {
   // Everything the items point to is still theirs (ASan reports a use after free otherwise).
   std::vector<Item> items = itemsOf(package);
   ASSERT_EQ(items.size(), 4u);
-  EXPECT_EQ(items[0].text, "a");
+  EXPECT_EQ(items[0].text, " a");  // the blank after a command name is text
   EXPECT_EQ(items[0].weight, TexFontWeightBold);
   EXPECT_EQ(items[1].text, "b");
   EXPECT_EQ(items[2].text, "c");
