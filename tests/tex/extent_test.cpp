@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -41,6 +42,16 @@ class BoxMetrics : public NarrowMetrics {
   int getDescent() override { return 1; }
   int getHeight() override { return 3; }
   int getLineSpacing() override { return 4; }
+};
+
+// Vertical metrics that do not grow with the size, so that huge sizes reach the layout
+// arithmetic without first overflowing in the metrics object.
+class ConstantMetrics : public NarrowMetrics {
+ public:
+  int getAscent() override { return 8; }
+  int getDescent() override { return 2; }
+  int getHeight() override { return 9; }
+  int getLineSpacing() override { return 12; }
 };
 
 struct Corners {
@@ -282,6 +293,62 @@ TEST_F(ExtentTest, EmptyInputIsAZeroBoxAtTheAnchor) {
     EXPECT_EQ(c.xs, (std::array<double, 4>{0, 0, 0, 0}));
     EXPECT_EQ(c.ys, (std::array<double, 4>{0, 0, 0, 0}));
   }
+}
+
+// Sizes and widths at the ends of the int range saturate instead of wrapping around. A group
+// opened at size INT_MAX puts its superscript half of that above the baseline: the script's top
+// is -(INT_MAX / 2) - 8 exactly.
+TEST_F(ExtentTest, HostileSizesAndWidthsSaturate) {
+  constexpr int kScriptTop = -(INT_MAX / 2) - 8;
+  struct Case {
+    const char* label;
+    int hint;
+    int width;  // of every character
+    TexTextHorzAlign h;
+    int top;     // 0: only bounded
+    int left, right;
+  };
+  const Case cases[] = {
+      {"\\fontsize{99999999999}{x^2}", 1, 10, TexHorzAlignLeft, kScriptTop, 0, 20},
+      {"\\fontsize{3}{x^2}", INT_MAX, 10, TexHorzAlignLeft, kScriptTop, 0, 20},
+      {"\\fontsize{-1}{x^2}", INT_MIN, 10, TexHorzAlignLeft, kScriptTop, 0, 20},
+      // The second line starts 1.4 times INT_MAX below the first: far beyond the int range.
+      {"\\fontsize{99999999999}{x^2}\\newline y", 1, 10, TexHorzAlignLeft, kScriptTop, 0, 20},
+      {"\\fontsize{-99999999999}{x_2}\\newline y", 1, 10, TexHorzAlignLeft, 0, 0, 20},
+      {"\\fontsize{-3}{x^2}", INT_MAX, 10, TexHorzAlignLeft, 0, 0, 20},
+      {"abc", 1, INT_MAX, TexHorzAlignRight, -8, -INT_MAX, 0},
+      {"a^{bc}_d", 1, INT_MAX, TexHorzAlignLeft, -13, 0, INT_MAX},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    ConstantMetrics metrics;
+    metrics.defaultWidth = k.width;
+    parser_.SetHintMultiplier(k.hint);
+    Lines lines{k.label};
+    TexRect r = extent(metrics, lines, 0.0, k.h);
+    EXPECT_FALSE(failed_);
+    if (k.top != 0) {
+      EXPECT_EQ(r.top, k.top);
+      EXPECT_GE(r.bottom, 2);
+    } else {
+      EXPECT_LE(r.top, -8);
+    }
+    EXPECT_LE(r.top, r.bottom);
+    EXPECT_EQ(r.left, k.left);
+    EXPECT_EQ(r.right, k.right);
+
+    // Rotated, the same box still gives corners and an extent in range.
+    Corners c = corners(metrics, lines, 90.0, 0.0, k.h);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_TRUE(std::isfinite(c.xs[i]));
+      EXPECT_TRUE(std::isfinite(c.ys[i]));
+    }
+    r = extent(metrics, lines, 90.0, k.h);
+    EXPECT_LE(r.top, r.bottom);
+    EXPECT_LE(r.left, r.right);
+  }
+  parser_.SetHintMultiplier(1);
+  EXPECT_TRUE(warner_.records.empty());
 }
 
 TEST_F(ExtentTest, NullLinesMeasureAsEmptyLines) {
