@@ -46,10 +46,12 @@ class DviBytes {
     bytes_.push_back(static_cast<unsigned char>(opcode));
     return *this;
   }
-  // The low `size` bytes of `value`, most significant first.
+  // The low `size` bytes of `value` (sign-filled beyond 8), most significant first.
   DviBytes& be(std::int64_t value, int size) {
     for (int i = size - 1; i >= 0; --i) {
-      bytes_.push_back(static_cast<unsigned char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF));
+      std::uint64_t const bits = static_cast<std::uint64_t>(value);
+      bytes_.push_back(i < 8 ? static_cast<unsigned char>((bits >> (8 * i)) & 0xFF)
+                             : (value < 0 ? 0xFF : 0x00));
     }
     return *this;
   }
