@@ -125,6 +125,7 @@ FT_Face FontRegistry::openFace(const std::string& file, int index, std::string& 
     return nullptr;
   }
   FT_Face face = nullptr;
+  ++filesOpened_;
   if (FT_New_Face(library_, file.c_str(), index, &face) != 0) {
     error = "cannot open font file " + file;
     return nullptr;
@@ -151,6 +152,7 @@ ResolvedFont* FontRegistry::resolve(const std::string& family, int weight, int a
     error = failed->second;
     return nullptr;
   }
+  ++lookups_;
   ResolvedFont* font = nullptr;
   if (const SpecialFont* special = findSpecialFont(family)) {
     font = resolveSpecial(*special, weight, angle, error);

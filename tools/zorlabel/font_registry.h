@@ -57,6 +57,11 @@ class FontRegistry {
   FontRegistry& operator=(const FontRegistry&) = delete;
 
   bool ok() const { return library_ != nullptr; }
+
+  // How often a font file was opened and a description looked up; both stay put once the
+  // fonts of a label are known, however often it is measured.
+  int filesOpened() const { return filesOpened_; }
+  int lookups() const { return lookups_; }
   FT_Library library() const { return library_; }
 
   // `weight` and `angle` take the interpreter's TexFontWeightType / TexFontAngleType values.
@@ -79,6 +84,8 @@ class FontRegistry {
   bool finish(ResolvedFont& font, std::string& error);
 
   FT_Library library_ = nullptr;
+  int filesOpened_ = 0;
+  int lookups_ = 0;
   std::map<std::pair<std::string, int>, FT_Face> faces_;
   std::map<std::tuple<std::string, int, int>, std::unique_ptr<ResolvedFont>> fonts_;
   std::map<std::tuple<std::string, int, int>, std::string> failures_;

@@ -63,6 +63,10 @@ JsonWriter& JsonWriter::value(long long number) {
 JsonWriter& JsonWriter::value(double number) {
   // JSON has no NaN or infinity.
   if (!std::isfinite(number)) return null();
+  // Whole numbers (sizes, angles, corners) read best without a fraction or an exponent.
+  if (std::fabs(number) < 1e15 && number == std::floor(number)) {
+    return value(static_cast<long long>(number));
+  }
   separate();
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.17g", number);
