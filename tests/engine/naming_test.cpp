@@ -1,0 +1,128 @@
+// Which names the engine accepts: the format request at the head of a document, the names TeX
+// asks for that may become files in the staging directory, and the names read back from
+// kpathsea's search trace.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine_missing_files.h"
+#include "platform/engine_names.h"
+
+namespace {
+
+TEST(FormatRequestTest, SplitsNameFromTheRestOfTheDocument) {
+  struct Case {
+    const char* document;
+    bool accepted;
+    const char* format;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"%&latex \\nofiles x", true, "latex", "\\nofiles x"},
+      {"%&latex ", true, "latex", ""},
+      {"%&pdflatex2 a b", true, "pdflatex2", "a b"},
+      {"%&latex  two blanks", true, "latex", " two blanks"},
+      {"%&latex line\nnext line", true, "latex", "line\nnext line"},
+      {"%&latex", false, "", ""},
+      {"%& latex", false, "", ""},
+      {"%&lat/ex x", false, "", ""},
+      {"%&../latex x", false, "", ""},
+      {"%&la.tex x", false, "", ""},
+      {"%&la\ttex x", false, "", ""},
+      {"%&abcdefghijabcdefghijabcdefghijabc x", false, "", ""},  // 33 characters
+      {"%&abcdefghijabcdefghijabcdefghijab x", true, "abcdefghijabcdefghijabcdefghijab", "x"},
+      {" %&latex x", false, "", ""},
+      {"%latex x", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    tex_base::FormatRequest request;
+    EXPECT_EQ(tex_base::splitFormatRequest(c.document, &request), c.accepted) << c.document;
+    if (c.accepted) {
+      EXPECT_EQ(request.format, c.format) << c.document;
+      EXPECT_EQ(request.text, c.text) << c.document;
+    }
+  }
+}
+
+TEST(FormatRequestTest, NameWithNulByteIsRefused) {
+  tex_base::FormatRequest request;
+  EXPECT_FALSE(tex_base::splitFormatRequest(std::string("%&la\0tex x", 10), &request));
+}
+
+TEST(StageableNameTest, OnlyPlainFileNamesOfOurOwnAreStaged) {
+  struct Case {
+    std::string name;
+    bool stageable;
+  };
+  const Case cases[] = {
+      {"zorarticle.cls", true},
+      {"cmr10.tfm", true},
+      {"latex.fmt", true},
+      {"l3backend-dvips.def", true},
+      {"foo_bar+baz.sty", true},
+      {"x", true},
+      {"", false},
+      {"/etc/passwd", false},
+      {"sub/file.tex", false},
+      {"..", false},
+      {"a..b", false},
+      {"../x", false},
+      {".hidden", false},
+      {".", false},
+      {"name with blank", false},
+      {"semi;colon", false},
+      {"dollar$", false},
+      {"tilde~", false},
+      {std::string("nul\0byte", 8), false},
+      {"caf\xc3\xa9.tex", false},
+      {std::string(200, 'a'), true},
+      {std::string(201, 'a'), false},
+      // The engine's own files and kpathsea's databases.
+      {"texmf.cnf", false},
+      {"zorjob.tex", false},
+      {"ls-R", false},
+      {"ls-r", false},
+      {"aliases", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tex_base::isStageableName(c.name), c.stageable) << c.name;
+  }
+}
+
+TEST(SearchTraceTest, NamesOfFailedSearchesOnceEachInOrder) {
+  const std::string trace =
+      "kdebug:start search(xname=texmf.cnf, must_exist=1, find_all=1, path=/s/in).\n"
+      "kdebug:returning from search(texmf.cnf) => /s/in/texmf.cnf\n"
+      "kdebug:returning from generic search([ls-r ls-R]) =>\n"
+      "kdebug:returning from search(aliases) =>\n"
+      "kdebug:kpse_find_file: searching for zorarticle.cls of type tex (from TEXINPUTS environment variable)\n"
+      "kdebug:returning from generic search([zorarticle.cls]) => /s/in/zorarticle.cls\n"
+      "kdebug:returning from generic search([size10.clo]) =>\n"
+      "kdebug:returning from generic search([size10.clo]) =>\n"
+      "kdebug:returning from generic search([foo.tex foo]) =>  \n"
+      "kdebug:returning from generic search([cmbx10.tfm]) => /s/in/cmbx10.tfm\n"
+      "kdebug:returning from generic search([cmcsc10.tfm]) =>";
+  const std::vector<std::string> expected = {"ls-r", "ls-R", "aliases", "size10.clo", "foo.tex", "foo",
+                                             "cmcsc10.tfm"};
+  EXPECT_EQ(tex_base::namesNotFound(trace), expected);
+}
+
+TEST(SearchTraceTest, LinesNotOfTheTraceFormAreIgnored) {
+  const std::string trace =
+      "returning from generic search([notatrace.tex]) =>\n"
+      "kdebug:returning from generic search([unterminated.tex\n"
+      "kdebug:returning from generic search([cut.tex]) \n"
+      "kdebug:start generic search(files=[size10.clo], must_exist=0, find_all=0, path=/s/in)\n"
+      "! LaTeX Error: File `fake.sty' not found.\n"
+      "kdebug:returning from generic search([]) =>\n"
+      "\n"
+      "kdebug:returning from generic search([real.sty]) =>\n";
+  EXPECT_EQ(tex_base::namesNotFound(trace), std::vector<std::string>{"real.sty"});
+}
+
+TEST(SearchTraceTest, EmptyTraceHasNoNames) { EXPECT_TRUE(tex_base::namesNotFound("").empty()); }
+
+}  // namespace
