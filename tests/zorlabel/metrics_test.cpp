@@ -202,21 +202,25 @@ TEST(Metrics, CapLineLiesBelowTheAscentAndAboveTheBaseline) {
   EXPECT_LT(std::abs(metrics.getHeight() - metrics.getDescent()), metrics.getAscent());
 }
 
-TEST(Metrics, BoldAndItalicSelectStyledFaces) {
+TEST(Metrics, StylesComeFromStyledFacesOrAreMadeUp) {
   FontRegistry registry;
   std::string error;
   zorlabel::ResolvedFont* regular = registry.resolve("DejaVu Sans", 1, 0, error);
   zorlabel::ResolvedFont* bold = registry.resolve("DejaVu Sans", 3, 0, error);
-  zorlabel::ResolvedFont* oblique = registry.resolve("DejaVu Sans", 1, 1, error);
-  ASSERT_TRUE(regular && bold && oblique) << error;
-  EXPECT_NE(regular->file, bold->file);
-  EXPECT_NE(regular->file, oblique->file);
-  EXPECT_FALSE(bold->synthesizeBold);
-  EXPECT_FALSE(oblique->synthesizeOblique);
-  // The symbol font has no bold: it is made when drawing, the measured widths stay.
-  zorlabel::ResolvedFont* boldSymbol = registry.resolve("Symbol", 3, 0, error);
+  zorlabel::ResolvedFont* italic = registry.resolve("DejaVu Sans", 1, 1, error);
+  ASSERT_TRUE(regular && bold && italic) << error;
+  EXPECT_FALSE(regular->synthesizeBold || regular->synthesizeOblique);
+  // A style the family has comes from its own file; one it lacks is made when drawing.
+  EXPECT_NE(bold->file != regular->file, bold->synthesizeBold) << bold->file;
+  EXPECT_NE(italic->file != regular->file, italic->synthesizeOblique) << italic->file;
+  EXPECT_FALSE(bold->synthesizeOblique);
+  EXPECT_FALSE(italic->synthesizeBold);
+  // The symbol font has no bold and no slant: both are made up, the measured widths stay.
+  zorlabel::ResolvedFont* boldSymbol = registry.resolve("Symbol", 3, 2, error);
   ASSERT_TRUE(boldSymbol) << error;
   EXPECT_TRUE(boldSymbol->synthesizeBold);
+  EXPECT_TRUE(boldSymbol->synthesizeOblique);
+  EXPECT_EQ(boldSymbol->face, registry.resolve("Symbol", 1, 0, error)->face);
   Metrics8 metrics(registry, kDpiUnitPerPoint);
   FontInfo8 symbolBold = font8("Symbol", kThousandUnitEm, zortex::TexFontWeightBold);
   metrics.setFont(&symbolBold);

@@ -84,19 +84,25 @@ int makeContactSheet(FontRegistry& registry, const Options& options) {
     pictures.push_back(picture);
   }
 
-  int cellWidth = 160;
-  int pictureHeight = 20;
-  for (const Picture& p : pictures) {
-    cellWidth = std::max(cellWidth, static_cast<int>(cairo_image_surface_get_width(p.surface) * p.scale));
-    pictureHeight =
-        std::max(pictureHeight, static_cast<int>(cairo_image_surface_get_height(p.surface) * p.scale));
-  }
-  cellWidth += 2 * kGap;
-  const int cellHeight = pictureHeight + kCaptionHeight + 2 * kGap;
   const int columns = std::min<int>(options.columns, static_cast<int>(pictures.size()));
   const int rows = (static_cast<int>(pictures.size()) + columns - 1) / columns;
+  // Columns share the widest picture's width; each row is as tall as its tallest picture.
+  int cellWidth = 160;
+  std::vector<int> pictureHeights(static_cast<std::size_t>(rows), 20);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& p = pictures[i];
+    cellWidth = std::max(cellWidth, static_cast<int>(cairo_image_surface_get_width(p.surface) * p.scale));
+    int& rowHeight = pictureHeights[i / static_cast<std::size_t>(columns)];
+    rowHeight = std::max(rowHeight, static_cast<int>(cairo_image_surface_get_height(p.surface) * p.scale));
+  }
+  cellWidth += 2 * kGap;
+  std::vector<int> rowTops;
+  int height = kGap;
+  for (int pictureHeight : pictureHeights) {
+    rowTops.push_back(height);
+    height += pictureHeight + kCaptionHeight + 2 * kGap + kGap;
+  }
   const int width = columns * cellWidth + (columns + 1) * kGap;
-  const int height = rows * cellHeight + (rows + 1) * kGap;
 
   // Captions are labels like any other: literal text, centred under each picture.
   LabelSettings caption;
@@ -120,8 +126,10 @@ int makeContactSheet(FontRegistry& registry, const Options& options) {
           const Picture& p = pictures[i];
           const int column = static_cast<int>(i) % columns;
           const int row = static_cast<int>(i) / columns;
+          const int pictureHeight = pictureHeights[static_cast<std::size_t>(row)];
+          const int cellHeight = pictureHeight + kCaptionHeight + 2 * kGap;
           const double cellX = kGap + column * (cellWidth + kGap);
-          const double cellY = kGap + row * (cellHeight + kGap);
+          const double cellY = rowTops[static_cast<std::size_t>(row)];
           cairo_set_source_rgb(cr, 1, 1, 1);
           cairo_rectangle(cr, cellX, cellY, cellWidth, cellHeight);
           cairo_fill(cr);

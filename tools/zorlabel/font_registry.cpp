@@ -103,17 +103,22 @@ FT_CharMap unicodeCharmap(FT_Face face) {
   return builtInCharmap(face);
 }
 
+// Fontconfig keeps its configuration in the process until FcFini; the last registry to go
+// releases it, so that a process using the tool's code ends with nothing left over.
+int fontconfigUsers = 0;
+
 }  // namespace
 
 FontRegistry::FontRegistry() {
   if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
-  FcInit();
+  if (fontconfigUsers++ == 0) FcInit();
 }
 
 FontRegistry::~FontRegistry() {
   fonts_.clear();
   for (auto& entry : faces_) FT_Done_Face(entry.second);
   if (library_) FT_Done_FreeType(library_);
+  if (--fontconfigUsers == 0) FcFini();
 }
 
 FT_Face FontRegistry::openFace(const std::string& file, int index, std::string& error) {
