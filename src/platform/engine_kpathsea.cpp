@@ -73,7 +73,8 @@ std::vector<std::string> confinedEnvironment(const std::string& inputDirectory) 
   }
   environment.push_back("HOME=" + inputDirectory);
   environment.push_back("LC_ALL=C");
-  environment.push_back("TZ=UTC");
+  // A POSIX zone string: no zone file to read.
+  environment.push_back("TZ=UTC0");
   environment.push_back(std::string("SOURCE_DATE_EPOCH=") + kFixedSourceDateEpoch);
   environment.push_back("FORCE_SOURCE_DATE=1");
   environment.push_back(std::string("KPATHSEA_DEBUG=") + kSearchTrace);
