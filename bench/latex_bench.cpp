@@ -58,7 +58,8 @@ void BM_ColdTypeset(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_ColdTypeset)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Most of the work is in the child process: iterations are counted by the wall clock.
+BENCHMARK(BM_ColdTypeset)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // TeX Live's latex (its own configuration, compressed format) run on the document the library
 // would give its engine, in a directory prepared beforehand with our document class.
@@ -102,7 +103,7 @@ void BM_BareLatex(benchmark::State& state) {
   }
   ::rmdir(dir.c_str());
 }
-BENCHMARK(BM_BareLatex)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareLatex)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_CacheHit(benchmark::State& state) {
   warmUp();
