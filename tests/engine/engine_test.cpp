@@ -198,15 +198,16 @@ TEST(EngineTest, FormatTheOpenerCannotSupplyFailsWithoutRunningTeX) {
 }
 
 TEST(EngineTest, HostTeXEnvironmentDoesNotReachTeX) {
-  // A host whose own TeX settings name a directory holding the file the document wants.
+  // A host whose own kpathsea settings would let TeX read an absolute path: paranoid reading
+  // allows absolute paths below TEXMFOUTPUT, and openin_any=a allows them anywhere.
   zor_engine_test::TempDir hostTree;
   ASSERT_TRUE(zor_engine_test::writeFile(hostTree.path() + "/zorleak.tex", "\\def\\zorleaked{}"));
-  ScopedEnvironment texinputs("TEXINPUTS", hostTree.path() + "//:");
-  ScopedEnvironment texmfcnf("TEXMFCNF", hostTree.path());
+  ScopedEnvironment output("TEXMFOUTPUT", hostTree.path());
+  ScopedEnvironment reading("openin_any", "a");
   RecordingOpener opener;
-  const EngineRun run = runEngine(labelDocument("\\input{zorleak}\\zorleaked ok"), opener);
+  const EngineRun run = runEngine(labelDocument("\\input{" + hostTree.path() + "/zorleak}\\zorleaked ok"), opener);
   EXPECT_FALSE(run.succeeded);
-  EXPECT_TRUE(opener.wasAskedFor("zorleak.tex"));
+  EXPECT_TRUE(contains(run.log, "zorleak.tex' not found")) << run.log;
 }
 
 TEST(EngineTest, FilesTeXWritesStayInThePrivateDirectory) {
