@@ -35,8 +35,8 @@ struct LabelOptions {
   double anchorY = 0.0;
 };
 
-// Lines are given as 8-bit text and widened unit by unit for the 16-bit parser. A line given as
-// kNullLine is passed as a null pointer.
+// Lines are given as 8-bit text and widened unit by unit for the 16-bit parser. A line equal to
+// nullLineMarker() is passed as a null pointer.
 inline const std::string& nullLineMarker() {
   static const std::string marker("\x01<null>");
   return marker;
