@@ -5,13 +5,15 @@
 
 namespace zortex {
 
-enum TexTextHorzAlign {
+// Fixed int width: hosts pass values outside the named ones (an unknown alignment acts as the
+// default, unknown weights pass through), which must stay well defined.
+enum TexTextHorzAlign : int {
   TexHorzAlignLeft = 0,
   TexHorzAlignCenter = 1,
   TexHorzAlignRight = 2
 };
 
-enum TexTextVertAlign {
+enum TexTextVertAlign : int {
   TexVertAlignTop = 0,
   TexVertAlignCap = 1,
   TexVertAlignMiddle = 2,
@@ -19,13 +21,13 @@ enum TexTextVertAlign {
   TexVertAlignBottom = 4
 };
 
-enum TexFontAngleType {
+enum TexFontAngleType : int {
   TexFontAngleNormal = 0,
   TexFontAngleItalic = 1,
   TexFontAngleSlanted = 2
 };
 
-enum TexFontWeightType {
+enum TexFontWeightType : int {
   TexFontWeightNormal = 1,
   TexFontWeightBold = 3
 };
