@@ -21,6 +21,9 @@ install(FILES ${CMAKE_BINARY_DIR}/ZorGraphicsUtilConfig.cmake
   ${CMAKE_BINARY_DIR}/ZorGraphicsUtilConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZorGraphicsUtil)
 
+# The .pc file locates the prefix from its own place, so the package stays usable when installed
+# with `cmake --install --prefix` elsewhere than the configured prefix.
+file(RELATIVE_PATH ZOR_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zorgraphics_util.pc.in
   ${CMAKE_BINARY_DIR}/zorgraphics_util.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/zorgraphics_util.pc

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # usage: install_and_build_host.sh BUILD_DIR HOST_SOURCE_DIR SCRATCH_DIR [EXTRA_CXX_FLAGS]
 set -euo pipefail
+# The installed library must find its own support tree.
+unset KELVO_ROOT
 build=$1 host=$2 scratch=$3 flags=${4:-}
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -14,7 +16,7 @@ cmake -S "$host" -B "$scratch/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$scratch/cmake-host" > "$scratch/build.log"
 out=$("$scratch/cmake-host/zor_host")
 echo "cmake host: $out"
-[[ "$out" == *"valid=0 invalid=-1"* ]]
+[[ "$out" == *"valid=0 invalid=-1 typeset=1 wide=1"* ]]
 
 # Through pkg-config.
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig:$prefix/lib64/pkgconfig:$prefix/lib/x86_64-linux-gnu/pkgconfig"
@@ -23,7 +25,7 @@ c++ -std=c++17 $flags "$host/main.cpp" -o "$scratch/pc-host" $(pkg-config --cfla
   -Wl,-rpath,"$(pkg-config --variable=libdir zorgraphics_util)"
 out=$("$scratch/pc-host")
 echo "pkg-config host: $out"
-[[ "$out" == *"valid=0 invalid=-1"* ]]
+[[ "$out" == *"valid=0 invalid=-1 typeset=1 wide=1"* ]]
 
 # The installed library finds the installed support tree by itself.
 [[ -d "$prefix/share/zorgraphics_util/root/sys/tex" ]] || { echo "support tree not installed"; exit 1; }

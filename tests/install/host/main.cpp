@@ -37,8 +37,14 @@ int main() {
   char* badLines[] = {bad};
   int valid = parser.ValidateStrings(goodLines, 1);
   int invalid = parser.ValidateStrings(badLines, 1);
-  zorlatex::DVI empty;
-  std::printf("version=%s built=%s valid=%d invalid=%d dvi=%lu\n", zorgraphics_util_version,
-              zorgraphics_util_build_date, valid, invalid, empty.getLength());
+  // Typesetting needs the installed support tree, found beside the installed library.
+  zorlatex::LaTeXParser latex;
+  const unsigned char* latexLines[] = {reinterpret_cast<const unsigned char*>("$x^2$")};
+  zorlatex::DVI* dvi = nullptr;
+  bool typeset = latex.parse(latexLines, 1, &dvi);
+  int width = typeset ? latex.getExtents(*dvi).right : 0;
+  latex.destroyDVI(dvi);
+  std::printf("version=%s built=%s valid=%d invalid=%d typeset=%d wide=%d\n", zorgraphics_util_version,
+              zorgraphics_util_build_date, valid, invalid, typeset ? 1 : 0, width > 65536 ? 1 : 0);
   return 0;
 }
