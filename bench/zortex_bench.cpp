@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tex/support/fakes.h"
 #include "zortex/zortex.h"
 
 namespace {
@@ -37,26 +38,6 @@ class CheapMetrics : public AbstractFontMetricsTemplate<CharT, Str<CharT>> {
   int nominal_ = 10;
 };
 
-template <class CharT>
-class PlainStrUtil : public TexStrUtilTemplate<CharT, Str<CharT>> {
- public:
-  const CharT* prepareString(const CharT* line) override { return line; }
-  CharT* findChar(const CharT* text, int ch) override {
-    for (const CharT* p = text; *p; ++p) {
-      if (static_cast<int>(*p) == ch) return const_cast<CharT*>(p);
-    }
-    return nullptr;
-  }
-  int isSpace(int ch) override { return ch == ' ' || ch == '\t'; }
-};
-
-template <class CharT>
-class SilentWarner : public WarnerTemplate<CharT> {
- public:
-  void warn(const char*) override {}
-  void warnWithText(const char*, const CharT*) override {}
-  void warnWithReasonAndText(const char*, const char*, const CharT*) override {}
-};
 
 // Axis labels, legends with symbols and multi-line titles with style changes.
 const std::vector<std::vector<std::string>> kLabels = {
@@ -135,8 +116,8 @@ bool allValid(Corpus<CharT>& corpus, ZorTexParserTemplate<CharT, Str<CharT>>& pa
 template <class CharT>
 void BM_Validate(benchmark::State& state) {
   Corpus<CharT> corpus;
-  PlainStrUtil<CharT> strUtil;
-  SilentWarner<CharT> warner;
+  testing::FakeStrUtil<CharT, Str<CharT>> strUtil;
+  testing::RecordingWarner<CharT> warner;
   ZorTexParserTemplate<CharT, Str<CharT>> parser(&strUtil, &warner, false);
   if (!allValid(corpus, parser, state)) return;
   for (auto _ : state) {
@@ -150,8 +131,8 @@ void BM_Validate(benchmark::State& state) {
 template <class CharT>
 void BM_Measure(benchmark::State& state) {
   Corpus<CharT> corpus;
-  PlainStrUtil<CharT> strUtil;
-  SilentWarner<CharT> warner;
+  testing::FakeStrUtil<CharT, Str<CharT>> strUtil;
+  testing::RecordingWarner<CharT> warner;
   CheapMetrics<CharT> metrics;
   ZorTexParserTemplate<CharT, Str<CharT>> parser(&strUtil, &warner, false);
   if (!allValid(corpus, parser, state)) return;
@@ -170,8 +151,8 @@ void BM_Measure(benchmark::State& state) {
 template <class CharT>
 void BM_Package(benchmark::State& state) {
   Corpus<CharT> corpus;
-  PlainStrUtil<CharT> strUtil;
-  SilentWarner<CharT> warner;
+  testing::FakeStrUtil<CharT, Str<CharT>> strUtil;
+  testing::RecordingWarner<CharT> warner;
   CheapMetrics<CharT> metrics;
   ZorTexParserTemplate<CharT, Str<CharT>> parser(&strUtil, &warner, false);
   if (!allValid(corpus, parser, state)) return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tex/support/fakes.h"
 #include "zortex/zortex.h"
 
 namespace {
@@ -64,32 +65,10 @@ class QuietMetrics : public AbstractFontMetricsTemplate<CharT, String> {
 };
 
 template <class CharT, class String>
-class QuietStrUtil : public TexStrUtilTemplate<CharT, String> {
- public:
-  const CharT* prepareString(const CharT* line) override { return line; }
-  CharT* findChar(const CharT* text, int ch) override {
-    for (const CharT* p = text; *p; ++p) {
-      if (static_cast<int>(*p) == ch) return const_cast<CharT*>(p);
-    }
-    return nullptr;
-  }
-  int isSpace(int ch) override { return ch == ' ' || ch == '\t'; }
-};
-
-template <class CharT>
-class CountingWarner : public WarnerTemplate<CharT> {
- public:
-  int warnings = 0;
-  void warn(const char*) override { ++warnings; }
-  void warnWithText(const char*, const CharT*) override { ++warnings; }
-  void warnWithReasonAndText(const char*, const char*, const CharT*) override { ++warnings; }
-};
-
-template <class CharT, class String>
 struct Host {
   QuietMetrics<CharT, String> metrics;
-  QuietStrUtil<CharT, String> strUtil;
-  CountingWarner<CharT> warner;
+  testing::FakeStrUtil<CharT, String> strUtil;
+  testing::RecordingWarner<CharT> warner;
   FontInfoTemplate<CharT, String> font;
   ZorTexParserTemplate<CharT, String> parser;
   std::vector<String> text;
@@ -169,7 +148,7 @@ TEST(Allocations, MeasuringAnOrdinaryLabelAllocatesNothing) {
   // Not even the first call: the parser reserves its working strings when it is built.
   EXPECT_EQ(host.extentAllocations(), 0);
   EXPECT_FALSE(host.failed);
-  EXPECT_EQ(host.warner.warnings, 0);
+  EXPECT_TRUE(host.warner.records.empty());
 }
 
 TEST(Allocations, DrawingAnOrdinaryLabelAllocatesOnlyThePackage) {

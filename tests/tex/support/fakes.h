@@ -99,6 +99,8 @@ class FakeStrUtil : public TexStrUtilTemplate<CharT, String> {
   const CharT* prepareString(const CharT* line) override {
     ++prepared;
     if (line == nullptr) return nullptr;
+    // Without rules nothing is looked up, so measuring through this utility allocates nothing.
+    if (nullLines.empty() && copyLines.empty()) return line;
     String s(line);
     if (nullLines.count(s)) return nullptr;
     if (copyLines.count(s)) {
