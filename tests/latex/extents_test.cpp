@@ -2,12 +2,14 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "latex/support/dvi_bytes.h"
 #include "latex/support/parse_helpers.h"
 #include "latex/support/scripted_engine.h"
+#include "support/private_locale.h"
 #include "zorlatex/dvi.h"
 #include "zorlatex/latex_parser.h"
 
@@ -144,17 +146,15 @@ TEST(ExtentsTest, NumbersAreReadOnlyFromTheSpecialsOwnBytes) {
 
 TEST(ExtentsTest, NumbersAreReadTheSameInAnyHostLocale) {
   // A host may switch to a locale whose decimal separator is a comma; TeX still writes points.
-  const char* const commaLocales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
-  const char* switched = nullptr;
-  for (const char* name : commaLocales) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      switched = name;
-      break;
-    }
+  zor_test::PrivateLocale german("de_DE", "UTF-8", "de_DE.UTF-8");
+  if (!german.built() || std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    GTEST_SKIP() << "localedef could not build a locale with a decimal comma here";
   }
+  char formatted[16];
+  std::snprintf(formatted, sizeof formatted, "%.1f", 0.5);
   const Box box = extentsOfSpecial("bounds: 10.5pt 7.25pt 2.75pt");
   std::setlocale(LC_NUMERIC, "C");
-  if (switched == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  EXPECT_STREQ("0,5", formatted) << "the locale in force did not use a decimal comma";
   EXPECT_EQ((Box{-475136, 0, 180224, 688128}), box);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host_utils.h"
+#include "support/private_locale.h"
 
 // glibc's newlocale keeps the list it builds from LOCPATH (seen with glibc 2.36); the leak is the
 // C library's, not the code under test, and only the thread-locale case below reaches it.
@@ -97,40 +98,29 @@ TEST(LocaleCodeset, CAndUtf8AreSingleByte) {
   std::setlocale(LC_CTYPE, "C");
 }
 
-// Builds ja_JP.SJIS into a private directory with localedef and points LOCPATH at it.
+// A real ja_JP.SJIS locale, built for this test suite.
 class ShiftJisLocale : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/zor_locale_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    directory_ = pattern;
-    const std::string command = "localedef -c --no-warnings=ascii -i ja_JP -f SHIFT_JIS " +
-                                directory_ + "/ja_JP.SJIS >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return;
-    setenv("LOCPATH", directory_.c_str(), 1);
-    available_ = std::setlocale(LC_CTYPE, "ja_JP.SJIS") != nullptr;
+    locale_ = new zor_test::PrivateLocale("ja_JP", "SHIFT_JIS", "ja_JP.SJIS");
+    available_ = locale_->built() && std::setlocale(LC_CTYPE, "ja_JP.SJIS") != nullptr;
     std::setlocale(LC_CTYPE, "C");
   }
   static void TearDownTestSuite() {
     std::setlocale(LC_CTYPE, "C");
-    unsetenv("LOCPATH");
-    if (!directory_.empty()) {
-      const std::string command = "rm -rf '" + directory_ + "'";
-      if (std::system(command.c_str()) != 0) {
-        // Leaving a temporary directory behind is harmless.
-      }
-    }
+    delete locale_;
+    locale_ = nullptr;
   }
   void SetUp() override {
     if (!available_) GTEST_SKIP() << "localedef could not build ja_JP.SJIS here";
   }
   void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
 
-  static std::string directory_;
+  static zor_test::PrivateLocale* locale_;
   static bool available_;
 };
 
-std::string ShiftJisLocale::directory_;
+zor_test::PrivateLocale* ShiftJisLocale::locale_ = nullptr;
 bool ShiftJisLocale::available_ = false;
 
 // A change of locale is noticed on the next question, in both directions.
