@@ -1,6 +1,7 @@
 #include "platform/engine_file_memory.h"
 
 #include <cstddef>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -17,8 +18,19 @@ std::mutex& memoryMutex() {
   return mutex;
 }
 
+// What every label document needs beyond the format: the document class, its size file, the
+// backend file LaTeX loads at \begin{document}, and the fonts of the class's style switches.
+// Starting with them spares the first request of a process one run per file; a name the opener
+// cannot serve is simply not staged.
+const char* const kUsualNeeds[] = {
+    "zorarticle.cls", "size10.clo", "l3backend-dvips.def", "cmbx10.tfm",
+    "cmti10.tfm",     "cmsl10.tfm", "cmtt10.tfm",          "cmss10.tfm",
+};
+
 std::set<std::string>& memory() {
-  static std::set<std::string>* names = new std::set<std::string>();  // never destroyed: usable during exit
+  // Never destroyed: usable during exit.
+  static std::set<std::string>* names =
+      new std::set<std::string>(std::begin(kUsualNeeds), std::end(kUsualNeeds));
   return *names;
 }
 

@@ -31,8 +31,8 @@ namespace tex_base {
 
 namespace {
 
-// Runs for one request, the first included. A cold process needs about five (class, size file,
-// backend file, fonts); the bound stops a document that keeps asking for more.
+// Runs for one request, the first included. Each round of files TeX could not find costs one
+// more run; the bound stops a document that keeps asking for more.
 const int kMostRuns = 12;
 // Documents are label-sized; anything this large is not one.
 const std::size_t kLargestDocument = 1 << 20;

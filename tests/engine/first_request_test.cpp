@@ -1,0 +1,30 @@
+// The first request of a process: the support files every label needs are staged up front, so
+// even a cold process typesets an ordinary label in one TeX run. Its own program, so that no
+// earlier request has warmed the engine's memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/support/engine_test_support.h"
+#include "platform/engine_statistics.h"
+#include "zorlatex/zorlatex.h"
+
+namespace {
+
+::testing::Environment* const privateTmpdir =
+    ::testing::AddGlobalTestEnvironment(new zor_engine_test::PrivateTmpdirEnvironment);
+
+TEST(FirstRequestTest, ColdProcessTypesetsAnOrdinaryLabelInOneRun) {
+  ASSERT_EQ(tex_base::engineRunCount(), 0u);
+  zorlatex::LaTeXParser parser;
+  const unsigned char* lines[] = {
+      reinterpret_cast<const unsigned char*>("Time {\\bf (s)}: $x^2_i$ {\\it and} {\\tt more}")};
+  zorlatex::DVI* dvi = nullptr;
+  ASSERT_TRUE(parser.parse(lines, 1, &dvi));
+  EXPECT_EQ(tex_base::engineRunCount(), 1u);
+  EXPECT_GT(parser.getExtents(*dvi).right, 2);
+  parser.destroyDVI(dvi);
+}
+
+}  // namespace
