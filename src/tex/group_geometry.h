@@ -18,9 +18,14 @@ int TexInterpreter<CharT, String>::halfOf(Metrics* metrics, int pointSize) const
 template <class CharT, class String>
 void TexInterpreter<CharT, String>::placePen(Metrics* metrics, Group& group, int x,
                                              int baseline) {
+  placePenWithHalf(group, x, baseline, halfOf(metrics, group.pointSize));
+}
+
+// As placePen, with the script offset `half` given by the caller.
+template <class CharT, class String>
+void TexInterpreter<CharT, String>::placePenWithHalf(Group& group, int x, int baseline, int half) {
   group.penX = group.subscriptX = group.superscriptX = x;
   group.baseline = baseline;
-  const int half = halfOf(metrics, group.pointSize);
   group.subscriptBaseline = layout::add(baseline, half);
   group.superscriptBaseline = layout::sub(baseline, half);
 }
@@ -54,11 +59,7 @@ void TexInterpreter<CharT, String>::openGroupGeometry(Metrics* metrics, Group& c
   }
   // The script baselines inside the new group come from the parent's size: a script's own
   // reduction follows afterwards and does not move them.
-  child.penX = child.subscriptX = child.superscriptX = x;
-  child.baseline = baseline;
-  const int half = halfOf(metrics, parent.pointSize);
-  child.subscriptBaseline = layout::add(baseline, half);
-  child.superscriptBaseline = layout::sub(baseline, half);
+  placePenWithHalf(child, x, baseline, halfOf(metrics, parent.pointSize));
 }
 
 // In x^a_b both scripts start where x ends, and what follows starts after the wider of them.

@@ -185,6 +185,7 @@ class TexInterpreter {
   void closeGroupGeometry(Group& parent, const Group& child);
   void reduceScriptSize(Group& group);
   void placePen(Metrics* metrics, Group& group, int x, int baseline);
+  static void placePenWithHalf(Group& group, int x, int baseline, int half);
   void advancePen(Group& group, int width);
 
   // --- layout passes ---
