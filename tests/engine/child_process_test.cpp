@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine_child_process.h"
+#include "engine/engine_child_process.h"
 #include "support/engine_test_support.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine_file_memory.h"
-#include "platform/engine_names.h"
-#include "platform/engine_statistics.h"
+#include "engine/engine_file_memory.h"
+#include "engine/engine_names.h"
+#include "engine/engine_statistics.h"
 #include "platform/tex_engine.h"
 #include "support/engine_test_support.h"
 

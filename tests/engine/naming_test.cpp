@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine_missing_files.h"
-#include "platform/engine_names.h"
+#include "engine/engine_missing_files.h"
+#include "engine/engine_names.h"
 
 namespace {
 

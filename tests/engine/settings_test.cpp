@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/engine_settings.h"
+#include "engine/engine_settings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/engine_staging_dir.h"
+#include "engine/engine_staging_dir.h"
 #include "support/engine_test_support.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "latex/file_opener.h"
-#include "platform/engine_kpathsea.h"
-#include "platform/engine_staging_dir.h"
+#include "engine/engine_kpathsea.h"
+#include "engine/engine_staging_dir.h"
 #include "platform/tex_engine.h"
 
 namespace zor_engine_test {

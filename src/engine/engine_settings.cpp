@@ -1,4 +1,4 @@
-#include "platform/engine_settings.h"
+#include "engine/engine_settings.h"
 
 #include <cerrno>
 #include <cmath>

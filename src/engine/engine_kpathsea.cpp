@@ -1,4 +1,4 @@
-#include "platform/engine_kpathsea.h"
+#include "engine/engine_kpathsea.h"
 
 namespace tex_base {
 

@@ -1,5 +1,5 @@
-#ifndef ZOR_PLATFORM_ENGINE_STAGING_DIR_H
-#define ZOR_PLATFORM_ENGINE_STAGING_DIR_H
+#ifndef ZOR_ENGINE_ENGINE_STAGING_DIR_H
+#define ZOR_ENGINE_ENGINE_STAGING_DIR_H
 
 #include <cstddef>
 #include <streambuf>

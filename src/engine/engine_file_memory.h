@@ -1,5 +1,5 @@
-#ifndef ZOR_PLATFORM_ENGINE_FILE_MEMORY_H
-#define ZOR_PLATFORM_ENGINE_FILE_MEMORY_H
+#ifndef ZOR_ENGINE_ENGINE_FILE_MEMORY_H
+#define ZOR_ENGINE_ENGINE_FILE_MEMORY_H
 
 #include <string>
 #include <vector>

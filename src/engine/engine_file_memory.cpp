@@ -1,4 +1,4 @@
-#include "platform/engine_file_memory.h"
+#include "engine/engine_file_memory.h"
 
 #include <cstddef>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "platform/engine_missing_files.h"
+#include "engine/engine_missing_files.h"
 
 #include <cstddef>
 #include <set>

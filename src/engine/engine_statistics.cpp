@@ -1,4 +1,4 @@
-#include "platform/engine_statistics.h"
+#include "engine/engine_statistics.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "platform/engine_staging_dir.h"
+#include "engine/engine_staging_dir.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/engine_child_process.h"
+#include "engine/engine_child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -18,14 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine_child_process.h"
-#include "platform/engine_file_memory.h"
-#include "platform/engine_kpathsea.h"
-#include "platform/engine_missing_files.h"
-#include "platform/engine_names.h"
-#include "platform/engine_settings.h"
-#include "platform/engine_staging_dir.h"
-#include "platform/engine_statistics.h"
+#include "engine/engine_child_process.h"
+#include "engine/engine_file_memory.h"
+#include "engine/engine_kpathsea.h"
+#include "engine/engine_missing_files.h"
+#include "engine/engine_names.h"
+#include "engine/engine_settings.h"
+#include "engine/engine_staging_dir.h"
+#include "engine/engine_statistics.h"
 
 namespace tex_base {
 

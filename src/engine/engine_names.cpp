@@ -1,4 +1,4 @@
-#include "platform/engine_names.h"
+#include "engine/engine_names.h"
 
 #include <cstddef>
 #include <utility>
