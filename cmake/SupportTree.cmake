@@ -3,8 +3,9 @@
 # library's data files.
 #
 #   sys/tex/zorarticle.cls                 our own document class (support/tex)
-#   sys/tex/latex/base/                    size files, font definition files, the dvips backend file
-#   sys/tex/tfm/                           Computer Modern and AMS font metrics
+#   sys/tex/latex/base/                    size files, all font definition files, the dvips backend
+#                                          file, the packages the class loads and what they load
+#   sys/tex/tfm/                           all of TeX Live's font metrics
 #   sys/tex/format/smallendian/latex.fmt   the LaTeX format of the installed pdfTeX, uncompressed
 #
 # Everything but the class comes from the installed TeX Live, located with kpsewhich when the
@@ -64,42 +65,142 @@ if(NOT ZOR_KPSEWHICH OR NOT ZOR_GZIP)
     "without it.")
 endif()
 
+# kpsewhich runs in an empty directory: its search paths start with ".", and a stray file in the
+# build directory must not find its way into the tree.
+set(zor_lookup_dir "${CMAKE_BINARY_DIR}/support-tree/lookup")
+file(REMOVE_RECURSE "${zor_lookup_dir}")
+file(MAKE_DIRECTORY "${zor_lookup_dir}")
+
 # The path kpsewhich gives for `name` (with extra kpsewhich options), or a configure error.
 function(zor_locate_tex_file out name)
   execute_process(COMMAND "${ZOR_KPSEWHICH}" ${ARGN} "${name}"
+    WORKING_DIRECTORY "${zor_lookup_dir}"
     OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
   if(NOT result EQUAL 0 OR found STREQUAL "" OR NOT EXISTS "${found}")
     message(FATAL_ERROR "TeX Live has no ${name} (kpsewhich ${ARGN} ${name}); "
-      "scripts/install-deps installs texlive-binaries and texlive-latex-base.")
+      "scripts/install-deps installs texlive-binaries and texlive-latex-base (with texlive-base).")
   endif()
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
+# The trees that TeX Live's packages install into. The user's, the site's and the generated
+# trees (home, /usr/local, /etc, /var, mktextfm's output) would make the tree depend on who
+# builds it.
+set(zor_distribution_trees)
+foreach(variable TEXMFDIST TEXMFMAIN TEXMFDEBIAN)
+  execute_process(COMMAND "${ZOR_KPSEWHICH}" -var-value "${variable}"
+    WORKING_DIRECTORY "${zor_lookup_dir}"
+    OUTPUT_VARIABLE tree OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(result EQUAL 0 AND IS_ABSOLUTE "${tree}" AND IS_DIRECTORY "${tree}")
+    list(APPEND zor_distribution_trees "${tree}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES zor_distribution_trees)
+if(NOT zor_distribution_trees)
+  message(FATAL_ERROR "kpsewhich names no TeX Live tree (TEXMFDIST)")
+endif()
+
+# The directories pdfTeX searches for files of kpsewhich's `format` (tfm, tex) when it runs
+# LaTeX, in its search order, within the distribution trees.
+function(zor_search_directories out format)
+  execute_process(COMMAND "${ZOR_KPSEWHICH}" -engine=pdftex -progname=latex "-show-path=${format}"
+    WORKING_DIRECTORY "${zor_lookup_dir}"
+    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(result EQUAL 0)
+    execute_process(COMMAND "${ZOR_KPSEWHICH}" -engine=pdftex -progname=latex "-expand-path=${path}"
+      WORKING_DIRECTORY "${zor_lookup_dir}"
+      OUTPUT_VARIABLE directories OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  endif()
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "kpsewhich cannot expand TeX's ${format} search path")
+  endif()
+  string(REPLACE ":" ";" directories "${directories}")
+  set(kept)
+  foreach(directory IN LISTS directories)
+    foreach(tree IN LISTS zor_distribution_trees)
+      string(FIND "${directory}/" "${tree}/" at)
+      if(at EQUAL 0)
+        list(APPEND kept "${directory}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES kept)
+  set(${out} "${kept}" PARENT_SCOPE)
+endfunction()
+
+# Every file called `pattern` in `directories`, one per name, since the tree's directories are
+# flat. Where TeX Live has several files of one name, the one kpsewhich finds wins, as it is the
+# one TeX itself would read; the rest keep the search order, then name order, so the tree is the
+# same on every configure.
+function(zor_collect_tex_files out pattern format)
+  zor_search_directories(directories ${format})
+  set(names)
+  set(files)
+  set(shadowed)
+  foreach(directory IN LISTS directories)
+    file(GLOB found LIST_DIRECTORIES false "${directory}/${pattern}")
+    list(SORT found)
+    foreach(file IN LISTS found)
+      get_filename_component(name "${file}" NAME)
+      if(DEFINED zor_seen_${name})
+        list(APPEND shadowed "${name}")
+      else()
+        set(zor_seen_${name} TRUE)
+        list(APPEND names "${name}")
+        list(APPEND files "${file}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES shadowed)
+  foreach(name IN LISTS shadowed)
+    zor_locate_tex_file(chosen "${name}" -engine=pdftex -progname=latex)
+    list(FIND names "${name}" at)
+    list(REMOVE_AT files ${at})
+    list(INSERT files ${at} "${chosen}")
+  endforeach()
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
 # The format must be the one written by the pdfTeX that will run it.
 zor_locate_tex_file(zor_latex_format latex.fmt -engine=pdftex)
-zor_locate_tex_file(zor_size10 size10.clo)
-zor_locate_tex_file(zor_dvips_backend l3backend-dvips.def)
-zor_locate_tex_file(zor_cmr10 cmr10.tfm)
-zor_locate_tex_file(zor_msam10 msam10.tfm)
-
+zor_locate_tex_file(zor_size10 size10.clo -engine=pdftex -progname=latex)
+zor_locate_tex_file(zor_dvips_backend l3backend-dvips.def -engine=pdftex -progname=latex)
 get_filename_component(zor_latex_base_dir "${zor_size10}" DIRECTORY)
-get_filename_component(zor_cm_tfm_dir "${zor_cmr10}" DIRECTORY)
-get_filename_component(zor_ams_symbols_dir "${zor_msam10}" DIRECTORY)
-get_filename_component(zor_ams_tfm_dir "${zor_ams_symbols_dir}" DIRECTORY)
-
 file(GLOB zor_size_files "${zor_latex_base_dir}/size1?.clo")
-file(GLOB zor_font_definitions "${zor_latex_base_dir}/*.fd")
-file(GLOB zor_cm_metrics "${zor_cm_tfm_dir}/*.tfm")
-file(GLOB_RECURSE zor_ams_metrics "${zor_ams_tfm_dir}/*.tfm")
 list(SORT zor_size_files)
-list(SORT zor_font_definitions)
-list(SORT zor_cm_metrics)
-list(SORT zor_ams_metrics)
+
+# All of TeX Live's font metrics (Computer Modern, AMS, EC and TC among them) and font
+# definitions, so that any font a label selects behaves as it does under TeX Live's latex.
+zor_collect_tex_files(zor_metrics "*.tfm" tfm)
+zor_collect_tex_files(zor_font_definitions "*.fd" tex)
+
+# What zorarticle.cls loads, with everything those files load in turn (found by running latex
+# with -recorder over a label that uses them all): amsmath and its parts, amssymb with amsfonts,
+# color with its configuration, the dvips driver and its named colours.
+set(zor_package_names
+  amsmath.sty amstext.sty amsgen.sty amsbsy.sty amsopn.sty
+  amssymb.sty amsfonts.sty
+  color.sty color.cfg mathcolor.ltx dvips.def dvipsnam.def)
+set(zor_packages)
+foreach(name IN LISTS zor_package_names)
+  zor_locate_tex_file(found "${name}" -engine=pdftex -progname=latex)
+  list(APPEND zor_packages "${found}")
+endforeach()
 
 set(zor_support_sources)
 set(zor_manifest "")
+# Adds files to one directory of the tree. The directories are flat: two files of one name would
+# shadow each other, so that is a configure error.
 function(zor_add_to_tree subdirectory)
   foreach(source IN LISTS ARGN)
+    get_filename_component(name "${source}" NAME)
+    if(DEFINED zor_in_tree_${subdirectory}_${name})
+      message(FATAL_ERROR "two files named ${name} for ${subdirectory} of the TeX support tree: "
+        "${zor_in_tree_${subdirectory}_${name}} and ${source}")
+    endif()
+    set(zor_in_tree_${subdirectory}_${name} "${source}")
+    set(zor_in_tree_${subdirectory}_${name} "${source}" PARENT_SCOPE)
     string(APPEND zor_manifest "${subdirectory}|${source}\n")
     list(APPEND zor_support_sources "${source}")
   endforeach()
@@ -108,18 +209,9 @@ function(zor_add_to_tree subdirectory)
 endfunction()
 
 zor_add_to_tree(. "${PROJECT_SOURCE_DIR}/support/tex/zorarticle.cls")
-zor_add_to_tree(latex/base ${zor_size_files} ${zor_font_definitions} "${zor_dvips_backend}")
-
-# The metrics directory is flat: two fonts of the same name would shadow each other.
-set(zor_metric_names)
-foreach(metric IN LISTS zor_cm_metrics zor_ams_metrics)
-  get_filename_component(metric_name "${metric}" NAME)
-  if(metric_name IN_LIST zor_metric_names)
-    message(FATAL_ERROR "two font metric files named ${metric_name} in TeX Live")
-  endif()
-  list(APPEND zor_metric_names "${metric_name}")
-endforeach()
-zor_add_to_tree(tfm ${zor_cm_metrics} ${zor_ams_metrics})
+zor_add_to_tree(latex/base ${zor_size_files} ${zor_font_definitions} "${zor_dvips_backend}"
+  ${zor_packages})
+zor_add_to_tree(tfm ${zor_metrics})
 zor_add_to_tree(format/smallendian "${zor_latex_format}")
 
 set(zor_support_manifest_file "${CMAKE_BINARY_DIR}/support-tree/manifest.txt")
