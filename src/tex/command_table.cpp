@@ -17,7 +17,7 @@ constexpr int glyph(int font, int position) { return font * 256 + position; }
 // shorter name that is a prefix of it (infty and int before in, omega/otimes/oplus/oslash
 // before o, supseteq before supset, subseteq before subset). Reordering rows changes which
 // command a text means.
-const TexCommandEntry texCommandTable[kTexCommandCount + 1] = {
+constexpr TexCommandEntry texCommandTable[kTexCommandCount + 1] = {
     // kind, name, Symbol-font code, Unicode code point, TeX-font glyph
     {TexCmdCaret, "^", 94, 0, 0},
     {TexCmdUnderscore, "_", 95, 0, 0},
@@ -140,6 +140,44 @@ const TexCommandEntry texCommandTable[kTexCommandCount + 1] = {
     // Terminator: recognised by its Symbol-font code, never by its (empty) name.
     {TexCmdSymbol, "", 255, 0, 0},
 };
+
+namespace {
+
+constexpr std::size_t nameLength(const char* name) {
+  std::size_t n = 0;
+  while (name[n] != 0) ++n;
+  return n;
+}
+
+constexpr TexCommandIndex buildCommandIndex() {
+  TexCommandIndex index{};
+  for (int row = 0; row < kTexCommandCount; ++row) {
+    index.nameLength[row] = static_cast<unsigned char>(nameLength(texCommandTable[row].name));
+  }
+  int filled = 0;
+  for (int lead = 0; lead < 128; ++lead) {
+    index.start[lead] = static_cast<unsigned char>(filled);
+    const int groupStart = filled;
+    for (int row = 0; row < kTexCommandCount; ++row) {
+      if (static_cast<unsigned char>(texCommandTable[row].name[0]) != lead) continue;
+      // Insertion by length, longest first; rows of equal length keep their table order.
+      int at = filled++;
+      while (at > groupStart &&
+             index.nameLength[index.rows[at - 1]] < index.nameLength[row]) {
+        index.rows[at] = index.rows[at - 1];
+        --at;
+      }
+      index.rows[at] = static_cast<unsigned char>(row);
+    }
+  }
+  index.start[128] = static_cast<unsigned char>(filled);
+  return index;
+}
+
+}  // namespace
+
+constexpr TexCommandIndex texCommandIndex = buildCommandIndex();
+static_assert(texCommandIndex.start[128] == kTexCommandCount, "every name begins with an ASCII byte");
 
 const char* const texFontNames[3] = {"zora_cmmi10", "zora_cmsy10", "zora_cmr10"};
 // Fonts that carry positions 0..32 at 33..65 and position 127 at 66, because hosts cannot

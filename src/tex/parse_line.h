@@ -21,6 +21,7 @@ int TexInterpreter<CharT, String>::parseLine(Metrics* metrics, const CharT* line
   if (line == nullptr) return 0;
   const CharT* text = strUtil->prepareString(line);
   if (text == nullptr) return 0;
+  tokenizer.startLine();
   for (;;) {
     const CharT* next = text;
     const TexTokenType type = tokenizer.nextToken(strUtil, text, &next);

@@ -18,7 +18,11 @@ class TexTokenizer {
  public:
   using StrUtil = TexStrUtilTemplate<CharT, String>;
 
-  explicit TexTokenizer(TexCommandScratch<CharT>& scratch) : scratch_(scratch) {}
+  explicit TexTokenizer(TexCommandScratch<CharT>& scratch) : scratch_(scratch) { startLine(); }
+
+  // Asks the host once whether a double-byte code set is in force; every character of the line
+  // is then read under that answer. The host may switch locales between calls, not within one.
+  void startLine() { multiByteCodeSet_ = TexTokenizerTraits<CharT>::multiByteCodeSet(); }
 
   // Classifies the token at `position`; `*next` receives the position after it (the backslash
   // itself for TexTokenError).
@@ -33,6 +37,7 @@ class TexTokenizer {
 
  private:
   TexCommandScratch<CharT>& scratch_;
+  bool multiByteCodeSet_ = false;
 };
 
 template <class CharT, class String>
@@ -76,39 +81,32 @@ TexTokenType TexTokenizer<CharT, String>::nextToken(StrUtil* strUtil, const Char
 
 template <class CharT, class String>
 const CharT* TexTokenizer<CharT, String>::readCharacter(const CharT* position) {
-  return TexTokenizerTraits<CharT>::readCharacter(position, &scratch_.currentChar);
+  return TexTokenizerTraits<CharT>::readCharacter(position, multiByteCodeSet_, &scratch_.currentChar);
 }
 
-// The first row whose whole name begins the text wins. The table keeps every name ahead of the
-// shorter names that are prefixes of it, so this is the longest command the text starts with;
-// nothing is required of the character after the name (\alphabet is \alpha then "bet").
+// The longest command name that begins the text wins; nothing is required of the character
+// after the name (\alphabet is \alpha then "bet"). The table's row order makes this the same
+// row a first-match scan in table order would find.
 template <class CharT, class String>
 const CharT* TexTokenizer<CharT, String>::lookupCommand(StrUtil* strUtil, const CharT* text) {
-  constexpr int kTerminatorCode = 255;
-  for (int row = 0; row < kTexCommandCount; ++row) {
-    const TexCommandEntry& entry = texCommandTable[row];
-    // The terminator's empty name would match any text, so it is recognised by its code first.
-    if (entry.symbolCode == kTerminatorCode) break;
-    const std::size_t length = std::strlen(entry.name);
-    if (!TexTokenizerTraits<CharT>::nameMatches(text, entry.name, length)) continue;
-
-    scratch_.commandKind = entry.kind;
-    scratch_.currentChar = entry.symbolCode;
-    scratch_.unicodeCode = entry.unicodeCode;
-    scratch_.texFontCode = entry.texFontCode;
-    const CharT* after = text + length;
-    switch (entry.kind) {
-      case TexCmdFontSize:
-        return readFontSizeArgument(strUtil, after);
-      case TexCmdFontName:
-        return readFontNameArgument(strUtil, after);
-      case TexCmdColor:
-        return readColorArgument(strUtil, after);
-      default:
-        return after;
-    }
+  std::size_t length = 0;
+  const TexCommandEntry* entry = findTexCommand(text, &length);
+  if (entry == nullptr) return nullptr;
+  scratch_.commandKind = entry->kind;
+  scratch_.currentChar = entry->symbolCode;
+  scratch_.unicodeCode = entry->unicodeCode;
+  scratch_.texFontCode = entry->texFontCode;
+  const CharT* after = text + length;
+  switch (entry->kind) {
+    case TexCmdFontSize:
+      return readFontSizeArgument(strUtil, after);
+    case TexCmdFontName:
+      return readFontNameArgument(strUtil, after);
+    case TexCmdColor:
+      return readColorArgument(strUtil, after);
+    default:
+      return after;
   }
-  return nullptr;
 }
 
 template <class CharT, class String>

@@ -2,7 +2,7 @@
 #define ZOR_TEX_TOKENIZER_TRAITS_H
 
 // Where reading 8-bit and 16-bit markup differs: how many code units make one character, how
-// ASCII names from the tables are compared with the text, and how the \color[rgb] formats are
+// ASCII colour names are compared with the text, and how the \color[rgb] formats are
 // scanned. Everything else in the tokenizer is shared.
 
 #include <cstddef>
@@ -23,14 +23,15 @@ struct TexTokenizerTraits<char> {
   // comma of the second form may have blanks on either side.
   static constexpr const char* kRgbFormats[2] = {"[rgb]{ %lf %lf %lf }", "[rgb]{ %lf , %lf , %lf }"};
 
+  static bool multiByteCodeSet() { return utIsMultiByteCharSet(); }
+
   // One character is one byte, or two when a double-byte code set is in force and the byte is a
-  // lead byte. The code set is asked about afresh for every character because the host may
-  // switch locales between calls. The trail byte is taken as it is, so a trail byte that looks
-  // like '\\' or '{' belongs to the character.
-  static const char* readCharacter(const char* position, int* character) {
+  // lead byte. The trail byte is taken as it is, so a trail byte that looks like '\\' or '{'
+  // belongs to the character.
+  static const char* readCharacter(const char* position, bool multiByteCodeSet, int* character) {
     const unsigned char lead = static_cast<unsigned char>(position[0]);
     *character = lead;
-    if (utIsMultiByteCharSet() && utIsMultiByteLead(lead) && position[1] != 0) {
+    if (multiByteCodeSet && utIsMultiByteLead(lead) && position[1] != 0) {
       *character |= static_cast<unsigned char>(position[1]) << 8;
       return position + 2;
     }
@@ -40,9 +41,6 @@ struct TexTokenizerTraits<char> {
   // The host's isSpace receives the character sign-extended, as the C library hands out chars.
   static int toInt(char c) { return static_cast<int>(static_cast<signed char>(c)); }
 
-  static bool nameMatches(const char* text, const char* name, std::size_t length) {
-    return TexTextOps<char>::compareN(text, name, length) == 0;
-  }
   static bool nameMatchesNoCase(const char* text, const char* name, std::size_t length) {
     return TexTextOps<char>::compareNoCaseN(text, name, length) == 0;
   }
@@ -58,18 +56,15 @@ struct TexTokenizerTraits<char16_t> {
   static constexpr const char* kRgbFormats[2] = {"[rgb]{%lf %lf %lf }", "[rgb]{%lf,%lf,%lf}"};
 
   // Every unit is a character of its own; there are no lead units.
-  static const char16_t* readCharacter(const char16_t* position, int* character) {
+  static bool multiByteCodeSet() { return false; }
+  static const char16_t* readCharacter(const char16_t* position, bool /*multiByteCodeSet*/,
+                                       int* character) {
     *character = static_cast<int>(position[0]);
     return position + 1;
   }
 
   static int toInt(char16_t c) { return static_cast<int>(c); }
 
-  static bool nameMatches(const char16_t* text, const char* name, std::size_t length) {
-    char16_t wide[kMaxNameUnits + 1];
-    if (!widenName(wide, name, length)) return false;
-    return TexTextOps<char16_t>::compareN(text, wide, length) == 0;
-  }
   static bool nameMatchesNoCase(const char16_t* text, const char* name, std::size_t length) {
     char16_t wide[kMaxNameUnits + 1];
     if (!widenName(wide, name, length)) return false;
@@ -81,7 +76,7 @@ struct TexTokenizerTraits<char16_t> {
     return utf16_sscanf(text, format, red, green, blue);
   }
 
-  // Longer than any command or colour name.
+  // Longer than any colour name.
   static constexpr std::size_t kMaxNameUnits = 31;
 
  private:

@@ -164,6 +164,71 @@ void checkLookupCases() {
 TEST(CommandLookup, NarrowLongestName) { checkLookupCases<char>(); }
 TEST(CommandLookup, WideLongestName) { checkLookupCases<char16_t>(); }
 
+// ---------------------------------------------------------------------------------------------
+// The index against the row-by-row scan it replaced
+
+// The lookup as the table alone defines it: rows in stored order, the first whose whole name
+// begins the text wins, the terminator ends the walk.
+template <class CharT>
+const TexCommandEntry* scanRows(const CharT* text, std::size_t* length) {
+  for (int row = 0;; ++row) {
+    const TexCommandEntry& entry = texCommandTable[row];
+    if (entry.symbolCode == 255) return nullptr;
+    const std::size_t n = std::strlen(entry.name);
+    std::size_t i = 0;
+    while (i < n && text[i] == static_cast<CharT>(static_cast<unsigned char>(entry.name[i]))) ++i;
+    if (i == n) {
+      *length = n;
+      return &entry;
+    }
+  }
+}
+
+// Every name, every prefix of every name, each with and without a following character that
+// could extend it, and texts no name begins.
+std::vector<std::string> lookupTexts() {
+  std::set<std::string> texts = {"", " ", "Alpha", "ALPHA", "zz", "\x7f", "\x80", "\xff",
+                                 "alpha\xff", "\\\\", "{}", "in\n"};
+  for (int row = 0; row < kTexCommandCount; ++row) {
+    const std::string name = texCommandTable[row].name;
+    for (std::size_t n = 1; n <= name.size(); ++n) {
+      const std::string prefix = name.substr(0, n);
+      texts.insert(prefix);
+      for (const char* tail : {"x", "t", "e", "a", "q", "{", " ", "0"}) texts.insert(prefix + tail);
+    }
+  }
+  return {texts.begin(), texts.end()};
+}
+
+template <class CharT>
+void checkIndexAgreesWithScan() {
+  int found = 0;
+  for (const std::string& text : lookupTexts()) {
+    const std::basic_string<CharT> units = widen<CharT>(text);
+    std::size_t indexLength = 0;
+    std::size_t scanLength = 0;
+    const TexCommandEntry* byIndex = findTexCommand(units.c_str(), &indexLength);
+    const TexCommandEntry* byScan = scanRows(units.c_str(), &scanLength);
+    ASSERT_EQ(byIndex, byScan) << "'" << text << "'";
+    if (byScan == nullptr) continue;
+    ++found;
+    EXPECT_EQ(indexLength, scanLength) << "'" << text << "'";
+  }
+  EXPECT_GT(found, 400);  // the texts are mostly commands, not mostly misses
+}
+
+TEST(CommandIndex, NarrowAgreesWithRowScan) { checkIndexAgreesWithScan<char>(); }
+TEST(CommandIndex, WideAgreesWithRowScan) { checkIndexAgreesWithScan<char16_t>(); }
+
+// 16-bit units whose low byte is a name's first byte must not be taken for it.
+TEST(CommandIndex, WideUnitsAboveAsciiMatchNothing) {
+  for (char16_t lead : {u'\u0161', u'\u0100', u'\uff61', u'\u0080'}) {
+    const std::u16string text = std::u16string(1, lead) + u"lpha";
+    std::size_t length = 0;
+    EXPECT_EQ(findTexCommand(text.c_str(), &length), nullptr) << static_cast<int>(lead);
+  }
+}
+
 TEST(CommandLookup, EmptySetSignCodes) {
   Lookup<char> lookup;
   ASSERT_EQ(lookup.consumed("0"), 1);

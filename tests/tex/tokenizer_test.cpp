@@ -12,6 +12,7 @@
 
 #include "platform/host_utils.h"
 #include "support/fakes.h"
+#include "tex/parser.h"
 
 namespace zortex {
 namespace {
@@ -43,6 +44,7 @@ struct Harness {
   std::vector<Token> tokenize(const StringOf<CharT>& line) {
     std::vector<Token> tokens;
     const CharT* position = line.c_str();
+    tokenizer.startLine();  // as the interpreter does for every line
     for (std::size_t guard = 0; guard <= line.size() + 1; ++guard) {
       const CharT* next = nullptr;
       const TexTokenType type = tokenizer.nextToken(&strUtil, position, &next);
@@ -202,14 +204,31 @@ TEST_F(TokenizerMultiByte, LeadByteBeforeTheEndIsTakenAlone) {
   EXPECT_EQ(tokens[1].next, 2u);
 }
 
-// The code set is asked about for every character, so a change between two lines takes effect.
-TEST_F(TokenizerMultiByte, CodeSetIsAskedForEveryCharacter) {
+// The code set is asked about for every line, so a change between two lines takes effect.
+TEST_F(TokenizerMultiByte, CodeSetIsAskedForEveryLine) {
   Harness<char> h;
   utOverrideCodesetForTesting("BIG5");
   EXPECT_EQ(typesOf(h.tokenize("\xA4\x5C")), (std::vector<TexTokenType>{TexTokenChar, TexTokenEnd}));
   utOverrideCodesetForTesting("UTF-8");
   // 0xA4 alone, then a lone backslash.
   EXPECT_EQ(typesOf(h.tokenize("\xA4\x5C")), (std::vector<TexTokenType>{TexTokenChar, TexTokenError}));
+}
+
+// The interpreter asks afresh for each line it reads: a parser object follows a locale change
+// between two calls. Under Shift_JIS 0x81 0x5C is one character; elsewhere the 0x5C is a lone
+// backslash that ends the line, which is invalid markup.
+TEST_F(TokenizerMultiByte, ParserFollowsTheCodeSetFromCallToCall) {
+  FakeStrUtil<char, std::string> strUtil;
+  testing::RecordingWarner<char> warner;
+  ZorTexParserTemplate<char, std::string> parser(&strUtil, &warner, false);
+  char line[] = "\x81\x5C";
+  char* lines[] = {line};
+  utOverrideCodesetForTesting("SHIFT_JIS");
+  EXPECT_EQ(parser.ValidateStrings(lines, 1), 0);
+  utOverrideCodesetForTesting("ISO-8859-1");
+  EXPECT_EQ(parser.ValidateStrings(lines, 1), -1);
+  utOverrideCodesetForTesting("CP932");
+  EXPECT_EQ(parser.ValidateStrings(lines, 1), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
