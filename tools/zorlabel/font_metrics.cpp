@@ -55,11 +55,4 @@ void MetricsCore::select(const std::string& family, double pointSize, int weight
   current_ = &found->second;
 }
 
-int MetricsCore::width(const std::vector<char32_t>& codes) {
-  if (!font_ || pixelSize_ == 0) return 0;
-  double total = 0;
-  registry_.placeGlyphs(*font_, codes, pixelSize_, &total);
-  return toLayoutUnits(total);
-}
-
 }  // namespace zorlabel

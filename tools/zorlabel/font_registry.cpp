@@ -285,9 +285,15 @@ bool FontRegistry::finish(ResolvedFont& font, std::string& error) {
   return true;
 }
 
-const ResolvedFont::Glyph& FontRegistry::glyph(ResolvedFont& font, char32_t code) {
-  auto found = font.glyphs.find(code);
-  if (found != font.glyphs.end()) return found->second;
+const ResolvedFont::Glyph& FontRegistry::loadGlyph(ResolvedFont& font, char32_t code) {
+  static const ResolvedFont::Glyph kMissing{0, 0};
+  // Beyond Unicode there is nothing to find, and no page is made for it.
+  if (code > 0x10FFFF) return kMissing;
+  const std::size_t page = code / ResolvedFont::kPageCodes;
+  const std::size_t slot = code % ResolvedFont::kPageCodes;
+  if (page >= font.glyphPages.size()) font.glyphPages.resize(page + 1);
+  if (!font.glyphPages[page]) font.glyphPages[page] = std::make_unique<ResolvedFont::GlyphPage>();
+  ResolvedFont::GlyphPage& entries = *font.glyphPages[page];
   FT_Face face = font.face;
   // The face is shared by fonts that read it through different charmaps.
   FT_Set_Charmap(face, font.charmap);
@@ -311,7 +317,9 @@ const ResolvedFont::Glyph& FontRegistry::glyph(ResolvedFont& font, char32_t code
   }
   FT_Fixed advance = 0;
   if (FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &advance) != 0) advance = 0;
-  return font.glyphs.emplace(code, ResolvedFont::Glyph{index, advance}).first->second;
+  entries.glyph[slot] = ResolvedFont::Glyph{index, advance};
+  entries.known[slot] = true;
+  return entries.glyph[slot];
 }
 
 std::vector<PlacedGlyph> FontRegistry::placeGlyphs(ResolvedFont& font,

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include <ft2build.h>
@@ -40,7 +39,15 @@ struct ResolvedFont {
     FT_UInt index;
     FT_Pos advance;  // design units
   };
-  std::unordered_map<char32_t, Glyph> glyphs;
+  // Glyphs by character code, in pages of 256 codes made on first use. A code seen before is
+  // answered by two array reads, without hashing or allocating, which is what measuring a
+  // label does for nearly every character.
+  static constexpr char32_t kPageCodes = 256;
+  struct GlyphPage {
+    Glyph glyph[kPageCodes];
+    bool known[kPageCodes];
+  };
+  std::vector<std::unique_ptr<GlyphPage>> glyphPages;  // indexed by code / kPageCodes
 };
 
 // One glyph of a run, its pen position in pixels from the run's start.
@@ -69,13 +76,21 @@ class FontRegistry {
   ResolvedFont* resolve(const std::string& family, int weight, int angle, std::string& error);
 
   // The glyph a character code selects in `font` (index 0, the missing glyph, when none).
-  const ResolvedFont::Glyph& glyph(ResolvedFont& font, char32_t code);
+  const ResolvedFont::Glyph& glyph(ResolvedFont& font, char32_t code) {
+    const char32_t page = code / ResolvedFont::kPageCodes;
+    const char32_t slot = code % ResolvedFont::kPageCodes;
+    if (page < font.glyphPages.size() && font.glyphPages[page] && font.glyphPages[page]->known[slot]) {
+      return font.glyphPages[page]->glyph[slot];
+    }
+    return loadGlyph(font, code);
+  }
 
   // Glyphs of a run at `pixelSize` pixels per em, placed by their unhinted advances.
   std::vector<PlacedGlyph> placeGlyphs(ResolvedFont& font, const std::vector<char32_t>& codes,
                                        double pixelSize, double* totalAdvance = nullptr);
 
  private:
+  const ResolvedFont::Glyph& loadGlyph(ResolvedFont& font, char32_t code);
   FT_Face openFace(const std::string& file, int index, std::string& error);
   ResolvedFont* resolveSpecial(const SpecialFont& special, int weight, int angle,
                                std::string& error);
