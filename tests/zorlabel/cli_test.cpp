@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,72 @@ TEST(Cli, ValidateAnswersAndExitsByValidity) {
   // A group may span lines.
   EXPECT_EQ(runTool({"validate", "{a", "b}"}).status, 0);
   EXPECT_EQ(runTool({"validate", "{a"}).status, 1);
+}
+
+// Invalid markup is answered with the reason, whichever kind of fault it is.
+TEST(Cli, ValidateSaysWhy) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {{"a}"}, "unmatched '}' in TeX text string: \n'a}'"},
+      {{"{a", "b"}, "incomplete command in TeX text string: \n'{a\nb'"},
+      {{"x^"}, "incomplete command in TeX text string: \n'x^'"},
+      {{"\\fontsize{12"}, "Unable to interpret TeX string \"\\fontsize{12\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"validate", "--quiet"};
+    args.insert(args.end(), c.lines.begin(), c.lines.end());
+    ToolRun run = runTool(args);
+    EXPECT_EQ(run.status, 1) << c.warning;
+    JsonValue v = answer(run);
+    EXPECT_FALSE(v["valid"].boolean);
+    ASSERT_EQ(v["warnings"].array.size(), 1u) << c.warning << ": " << run.out;
+    EXPECT_EQ(v["warnings"][0].string, c.warning);
+  }
+}
+
+// --file gives the lines of the label from a file or standard input, one per line, with the
+// same answer as the same lines given as arguments.
+TEST(Cli, LabelLinesFromFileOrStandardInput) {
+  TempDir dir;
+  const std::string path = dir.file("label.txt");
+  const std::vector<std::string> lines = {"x^2 \\alpha", "", "{\\bf second} line"};
+  JsonValue byArgs = answer(runTool({"extent", lines[0], lines[1], lines[2]}));
+  ASSERT_EQ(byArgs["lines"].number, 3);
+
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const std::string joined = lines[0] + "\n" + lines[1] + "\n" + lines[2];
+  const Case cases[] = {
+      {"final line feed", joined + "\n"},
+      {"no final line feed", joined},
+      {"Windows line ends", lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary) << c.content;
+    for (bool standardInput : {false, true}) {
+      ToolRun run = standardInput ? runTool({"extent", "--file", "-"}, c.content)
+                                  : runTool({"extent", "--file", path});
+      ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
+      JsonValue v = answer(run);
+      EXPECT_EQ(v["lines"].number, 3) << c.what;
+      EXPECT_EQ(v["extent"]["right"].number, byArgs["extent"]["right"].number) << c.what;
+      EXPECT_EQ(v["extent"]["bottom"].number, byArgs["extent"]["bottom"].number) << c.what;
+    }
+  }
+}
+
+// A label longer than one argument may be (128 KiB on Linux) still goes through a file.
+TEST(Cli, LabelLongerThanAnArgument) {
+  std::string line;
+  while (line.size() < 200 * 1024) line += "x_{i}^{2} \\alpha ";
+  ToolRun run = runTool({"validate", "--file", "-"}, line + "\n");
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 200);
+  EXPECT_TRUE(answer(run)["valid"].boolean);
 }
 
 TEST(Cli, ExtentShape) {
@@ -244,37 +312,68 @@ TEST(Cli, ContactSheetGathersPictures) {
   EXPECT_EQ(runTool({"sheet", "-o", dir.file("x.svg"), dir.file("a.png")}).status, 2);
 }
 
+// Pictures that are not PNG are named as such (cairo alone calls them "out of memory").
+TEST(Cli, ContactSheetRejectsPicturesThatAreNotPng) {
+  TempDir dir;
+  ASSERT_EQ(runTool({"render", "-o", dir.file("label.svg"), "x"}).status, 0);
+  ASSERT_EQ(runTool({"render", "-o", dir.file("label.pdf"), "x"}).status, 0);
+  std::ofstream(dir.file("empty.png"), std::ios::binary) << "";
+  std::ofstream(dir.file("text.png"), std::ios::binary) << "not a picture at all";
+  for (const char* name : {"label.svg", "label.pdf", "empty.png", "text.png"}) {
+    ToolRun run = runTool({"sheet", "-o", dir.file("sheet.png"), dir.file(name)});
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_NE(run.err.find("not a PNG picture"), std::string::npos) << name << ": " << run.err;
+    EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << name << ": " << run.err;
+    EXPECT_NE(answer(run)["error"].string.find("not a PNG picture"), std::string::npos) << name;
+  }
+}
+
 struct ErrorCase {
   const char* what;
   std::vector<std::string> args;
   int status;
-  const char* message;  // part of standard error
+  const char* message;  // part of standard error and of the JSON "error"
+  const char* command;  // the JSON "command"; null for none
 };
 
 TEST(Cli, ErrorsExitWithTheirStatus) {
   const ErrorCase cases[] = {
-      {"unknown option", {"extent", "--frobnicate", "x"}, 2, "unknown option --frobnicate"},
-      {"unknown command", {"measure", "x"}, 2, "unknown command measure"},
-      {"no command", {}, 2, "no command"},
-      {"no text", {"extent"}, 2, "needs the label text"},
-      {"missing value", {"extent", "x", "--size"}, 2, "--size needs"},
-      {"bad number", {"extent", "--size", "12pt", "x"}, 2, "--size needs"},
-      {"bad alignment", {"extent", "--halign", "middle", "x"}, 2, "--halign needs"},
-      {"flag with value", {"extent", "--bold=yes", "x"}, 2, "takes no value"},
-      {"no output", {"render", "x"}, 2, "needs -o"},
-      {"unknown suffix", {"render", "-o", "/tmp/label.gif", "x"}, 2, "cannot tell the format"},
-      {"beyond Latin-1", {"extent", "\xe4\xb8\xad"}, 2, "use --wide"},
-      {"invalid UTF-8", {"extent", "--wide", "\xff"}, 2, "UTF-8"},
-      {"beyond the BMP", {"extent", "--wide", "\xf0\x9f\x98\x80"}, 2, "Basic Multilingual Plane"},
-      {"missing family", {"extent", "--font", "No Such Family Zq", "x"}, 1, "\"No Such Family Zq\" not found"},
-      {"missing family in markup", {"package", "\\fontname{Nope Zq}x"}, 1, "\"Nope Zq\" not found"},
-      {"unwritable output", {"render", "-o", "/nonexistent-dir/label.png", "x"}, 1, "cannot write /nonexistent-dir/label.png"},
+      {"unknown option", {"extent", "--frobnicate", "x"}, 2, "unknown option --frobnicate", "extent"},
+      {"unknown command", {"measure", "x"}, 2, "unknown command measure", "measure"},
+      {"no command", {}, 2, "no command", nullptr},
+      {"no text", {"extent"}, 2, "needs the label text", "extent"},
+      {"missing value", {"extent", "x", "--size"}, 2, "--size needs", "extent"},
+      {"bad number", {"extent", "--size", "12pt", "x"}, 2, "--size needs", "extent"},
+      {"bad alignment", {"extent", "--halign", "middle", "x"}, 2, "--halign needs", "extent"},
+      {"flag with value", {"extent", "--bold=yes", "x"}, 2, "takes no value", "extent"},
+      {"no output", {"render", "x"}, 2, "needs -o", "render"},
+      {"unknown suffix", {"render", "-o", "/tmp/label.gif", "x"}, 2, "cannot tell the format", "render"},
+      {"beyond Latin-1", {"extent", "\xe4\xb8\xad"}, 2, "use --wide", "extent"},
+      {"invalid UTF-8", {"extent", "--wide", "\xff"}, 2, "UTF-8", "extent"},
+      {"beyond the BMP", {"extent", "--wide", "\xf0\x9f\x98\x80"}, 2, "Basic Multilingual Plane", "extent"},
+      {"missing family", {"extent", "--font", "No Such Family Zq", "x"}, 1, "\"No Such Family Zq\" not found", "extent"},
+      {"missing family in markup", {"package", "\\fontname{Nope Zq}x"}, 1, "\"Nope Zq\" not found", "package"},
+      {"unwritable output", {"render", "-o", "/nonexistent-dir/label.png", "x"}, 1, "cannot write /nonexistent-dir/label.png", "render"},
+      {"option-like text", {"extent", "-1"}, 2, "unknown option -1 (a text that begins with '-' goes after --, as in: zorlabel extent -- -1)", "extent"},
+      {"option-like text first", {"-x"}, 2, "zorlabel extent -- -x", nullptr},
+      {"missing label file", {"extent", "--file", "/nonexistent-dir/label.txt"}, 1, "cannot read /nonexistent-dir/label.txt", "extent"},
+      {"label file and texts", {"extent", "--file", "-", "x"}, 2, "not both", "extent"},
+      {"label file for a sheet", {"sheet", "-o", "/tmp/s.png", "--file", "-"}, 2, "not --file", "sheet"},
   };
   for (const ErrorCase& c : cases) {
     ToolRun run = runTool(c.args);
     EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
-    EXPECT_TRUE(run.out.empty()) << c.what << ": " << run.out;
+    // One JSON object on standard output, failures included.
+    JsonValue v = answer(run);
+    expectKeys(v, {{"command", c.command ? T::String : T::Null}, {"error", T::String},
+                   {"status", T::Number}});
+    if (c.command) {
+      EXPECT_EQ(v["command"].string, c.command) << c.what;
+    }
+    EXPECT_NE(v["error"].string.find(c.message), std::string::npos) << c.what << ": " << run.out;
+    EXPECT_EQ(v["status"].number, c.status) << c.what;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.what << ": " << run.out;
   }
 }
 
@@ -282,6 +381,13 @@ TEST(Cli, HelpAndEndOfOptions) {
   ToolRun help = runTool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: zorlabel"), std::string::npos);
+  // Every option the tool knows is in its help.
+  for (const char* option : {"--version", "--file", "--help", "--output", "--columns", "--wide"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  ToolRun version = runTool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("zorlabel with libzorgraphics_util ", 0), 0u) << version.out;
   // After "--" a leading dash is text.
   ToolRun dash = runTool({"package", "--literal", "--", "-5"});
   ASSERT_EQ(dash.status, 0) << dash.err;

@@ -6,6 +6,7 @@
 #include "contact_sheet.h"
 #include "image_output.h"
 #include "json_writer.h"
+#include "label_file.h"
 #include "painter.h"
 
 namespace zorlabel {
@@ -103,6 +104,11 @@ int labelCommand(const Options& options, FontRegistry& registry) {
   json.beginObject();
   if (options.command == "validate") {
     LabelOutcome outcome = runLabel(registry, label, {LabelQuery::Validate});
+    // Validation itself says only yes or no; the reasons are what measuring the label warns.
+    if (outcome.result != 0) {
+      LabelOutcome measured = runLabel(registry, label, {LabelQuery::Extent});
+      outcome.warnings = measured.warnings;
+    }
     writeCommon(json, "validate", label);
     json.key("valid").value(outcome.result == 0);
     json.key("result").value(outcome.result);
@@ -233,16 +239,41 @@ int renderCommand(const Options& options, FontRegistry& registry) {
 
 }  // namespace
 
+namespace {
+
+std::string& commandOfErrors() {
+  static std::string command;
+  return command;
+}
+
+}  // namespace
+
+void setErrorCommand(const std::string& command) { commandOfErrors() = command; }
+
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "zorlabel: %s\n", message.c_str());
+  JsonWriter json;
+  json.beginObject();
+  json.key("command");
+  if (commandOfErrors().empty()) {
+    json.null();
+  } else {
+    json.value(commandOfErrors());
+  }
+  json.key("error").value(message);
+  json.key("status").value(status);
+  json.endObject();
+  print(json);
   return status;
 }
 
 int runCommand(const Options& options) {
   const std::string& command = options.command;
+  setErrorCommand(command);
   const bool labelCommandName = command == "validate" || command == "extent" ||
                                 command == "box" || command == "package" || command == "render";
   if (command == "sheet") {
+    if (!options.labelFile.empty()) return fail(kExitUsage, "sheet takes PNG pictures, not --file");
     if (options.output.empty()) return fail(kExitUsage, "sheet needs -o FILE.png");
     if (options.texts.empty()) return fail(kExitUsage, "sheet needs at least one PNG picture");
     FontRegistry registry;
@@ -252,9 +283,16 @@ int runCommand(const Options& options) {
     if (command.empty()) return fail(kExitUsage, "no command given (try zorlabel --help)");
     return fail(kExitUsage, "unknown command " + command + " (try zorlabel --help)");
   }
-  if (options.texts.empty()) return fail(kExitUsage, command + " needs the label text");
   LabelSettings label = options.label;
   label.lines = options.texts;
+  if (!options.labelFile.empty()) {
+    if (!options.texts.empty()) {
+      return fail(kExitUsage, "give the label as TEXT arguments or with --file, not both");
+    }
+    std::string error;
+    if (!readLabelFile(options.labelFile, label.lines, error)) return fail(kExitFailure, error);
+  }
+  if (label.lines.empty()) return fail(kExitUsage, command + " needs the label text");
   std::string error;
   if (!checkLabelText(label, error)) return fail(kExitUsage, error);
   FontRegistry registry;

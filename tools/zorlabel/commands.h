@@ -16,8 +16,14 @@ constexpr int kExitUsage = 2;
 
 int runCommand(const Options& options);
 
-// Prints "zorlabel: MESSAGE" on standard error and returns `status`.
+// Prints "zorlabel: MESSAGE" on standard error and the JSON object of a failure on standard
+// output ({"command": ..., "error": MESSAGE, "status": STATUS}), and returns `status`. A command
+// calls it instead of printing its own object, never after.
 int fail(int status, const std::string& message);
+
+// The command named in the JSON of later failures (empty: null). runCommand sets it; main sets
+// it for usage errors found before a command runs.
+void setErrorCommand(const std::string& command);
 
 }  // namespace zorlabel
 

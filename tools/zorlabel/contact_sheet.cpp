@@ -43,6 +43,17 @@ bool loadPicture(Picture& picture, std::string& error) {
     error = "cannot read " + picture.path + ": " + std::strerror(errno);
     return false;
   }
+  // Cairo answers "out of memory" for data that is not PNG at all, so the signature is checked
+  // here to say what is actually wrong.
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  unsigned char head[sizeof kSignature] = {};
+  const bool isPng = std::fread(head, 1, sizeof head, file) == sizeof head &&
+                     std::memcmp(head, kSignature, sizeof head) == 0;
+  if (!isPng || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    error = "cannot read " + picture.path + ": not a PNG picture (sheet lays out PNG files)";
+    return false;
+  }
   cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readFromFile, file);
   std::fclose(file);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {

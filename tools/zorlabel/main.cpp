@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
   zorlabel::Options options;
   std::string error;
   if (!zorlabel::parseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "zorlabel: %s\n%s", error.c_str(), "try zorlabel --help\n");
+    zorlabel::setErrorCommand(options.command);
+    zorlabel::fail(zorlabel::kExitUsage, error);
+    std::fputs("try zorlabel --help\n", stderr);
     return zorlabel::kExitUsage;
   }
   if (options.help) {

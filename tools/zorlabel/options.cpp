@@ -137,6 +137,11 @@ const std::vector<ValueOption>& valueOptions() {
       {"--background", "white, none or #RRGGBB", parseBackground},
       {"--columns", "a column count from 1 to 20",
        [](const std::string& v, Options& o) { return parseInt(v, 1, 20, o.columns); }},
+      {"--file", "a file name or - for standard input", [](const std::string& v, Options& o) {
+         if (v.empty()) return false;
+         o.labelFile = v;
+         return true;
+       }},
       {"--output", "a file name", [](const std::string& v, Options& o) {
          if (v.empty()) return false;
          o.output = v;
@@ -222,6 +227,12 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     }
     if (!known) {
       error = "unknown option " + name;
+      // A label line such as "-1" or "-x" reads as an option; say how to pass it.
+      if (arg.compare(0, 2, "--") != 0) {
+        error += " (a text that begins with '-' goes after --, as in: zorlabel " +
+                 (options.command.empty() ? std::string("extent") : options.command) + " -- " +
+                 arg + ")";
+      }
       return false;
     }
   }
@@ -230,9 +241,13 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 
 const char* usageText() {
   return R"(usage: zorlabel COMMAND [options] [--] TEXT...
+       zorlabel COMMAND [options] --file FILE
+       zorlabel --help | --version
 
 Lays out labels written in the TeX-like label markup with libzorgraphics_util, measuring
-with real fonts (FreeType, fontconfig). Each TEXT is one line of the label.
+with real fonts (FreeType, fontconfig). Each TEXT is one line of the label; a TEXT that
+begins with '-' goes after "--". With --file, each line of FILE ("-": standard input) is one
+line of the label instead.
 
 commands
   validate         is the markup valid? (exit 1 when it is not)
@@ -241,9 +256,11 @@ commands
   package          the positioned text runs to draw, with their fonts and colours
   render -o FILE   draw the label to FILE.png, FILE.svg or FILE.pdf
   sheet -o FILE.png IMAGE.png[=CAPTION]...   lay PNG pictures out on a contact sheet
-Every command prints one JSON object on standard output.
+Every command prints one JSON object on standard output, failures included: then the
+object has an "error" member with the reason (also printed on standard error).
 
 label options
+  --file FILE          the label's lines from FILE, one per line ("-": standard input)
   --font FAMILY        starting font family (fontconfig name; default serif)
   --size PT            starting point size (default 12)
   --bold, --italic, --slanted    starting weight and angle
@@ -268,6 +285,10 @@ render options
 
 sheet options
   --columns N          pictures per row (default 3)
+
+other options
+  -h, --help           this text
+  --version            the tool's and the library's version
 
 exit status: 0 done, 1 failure (font not found, file not writable, invalid markup for
 validate), 2 usage error. Markup that cannot be interpreted is drawn as literal text,

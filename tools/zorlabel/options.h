@@ -2,7 +2,8 @@
 #define ZORLABEL_OPTIONS_H
 
 // The command line: a command word, options (in any order, "--name value" or "--name=value"),
-// and positional texts, one per label line ("--" ends the options).
+// and positional texts, one per label line ("--" ends the options), or the label's lines from a
+// file with --file.
 
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct Options {
   std::string command;
   LabelSettings label;
   std::vector<std::string> texts;  // label lines, or the images of `sheet`
+  std::string labelFile;           // --file: label lines from this file ("-": standard input)
   std::string output;
   bool drawBox = false;
   bool transparent = false;

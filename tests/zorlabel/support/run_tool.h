@@ -56,10 +56,13 @@ inline std::string readWholeFile(const std::string& path) {
   return text.str();
 }
 
-inline ToolRun runTool(const std::vector<std::string>& args) {
+// `input` becomes the tool's standard input (empty: /dev/null).
+inline ToolRun runTool(const std::vector<std::string>& args, const std::string& input = {}) {
   TempDir dir;
   const std::string outPath = dir.file("stdout");
   const std::string errPath = dir.file("stderr");
+  const std::string inPath = input.empty() ? std::string("/dev/null") : dir.file("stdin");
+  if (!input.empty()) std::ofstream(inPath, std::ios::binary) << input;
   std::vector<std::string> all = {ZORLABEL_EXE};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -70,7 +73,7 @@ inline ToolRun runTool(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   ToolRun run;
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
