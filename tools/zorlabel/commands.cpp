@@ -7,6 +7,7 @@
 #include "image_output.h"
 #include "json_writer.h"
 #include "label_file.h"
+#include "latex_commands.h"
 #include "painter.h"
 
 namespace zorlabel {
@@ -293,6 +294,7 @@ int runCommand(const Options& options) {
     if (!readLabelFile(options.labelFile, label.lines, error)) return fail(kExitFailure, error);
   }
   if (label.lines.empty()) return fail(kExitUsage, command + " needs the label text");
+  if (options.latex) return runLatexCommand(options, label.lines);
   std::string error;
   if (!checkLabelText(label, error)) return fail(kExitUsage, error);
   FontRegistry registry;

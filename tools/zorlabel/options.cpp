@@ -160,6 +160,7 @@ const std::vector<FlagOption>& flagOptions() {
       {"--literal", [](Options& o) { o.label.interpret = false; }},
       {"--wide", [](Options& o) { o.label.wide = true; }},
       {"--box", [](Options& o) { o.drawBox = true; }},
+      {"--latex", [](Options& o) { o.latex = true; }},
       {"--quiet", [](Options& o) { o.label.quiet = true; }},
       {"--help", [](Options& o) { o.help = true; }},
       {"--version", [](Options& o) { o.version = true; }},
@@ -282,6 +283,14 @@ render options
   --padding PX         room around the label when the canvas fits it (default 8)
   --canvas WxH         a fixed canvas instead; the label sits at --anchor (default: centre)
   --background white|none|#RRGGBB
+
+LaTeX labels (extent, package and render)
+  --latex              the texts are LaTeX strings, one per line, typeset by TeX through the
+                       library; extent gives width, height and depth in scaled points and in
+                       pixels at --dpi; package lists every character (font, size, code, h, v)
+                       and rule in scaled points from the box's reference point (left end of
+                       its baseline, v down); render draws them with TeX Live's Type 1 fonts,
+                       turned by --angle, and --box adds the box (blue) and reference point (red)
 
 sheet options
   --columns N          pictures per row (default 3)

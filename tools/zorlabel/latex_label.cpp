@@ -1,0 +1,54 @@
+#include "latex_label.h"
+
+#include <memory>
+
+namespace zorlabel {
+
+namespace {
+
+// Hands the parser's DVI back to it however the call ends.
+struct DviRelease {
+  zorlatex::LaTeXParser* parser;
+  void operator()(zorlatex::DVI* dvi) const { parser->destroyDVI(dvi); }
+};
+
+}  // namespace
+
+bool typesetLatexLabel(const std::vector<std::string>& lines, LatexLabel& label,
+                       std::string& error) {
+  if (lines.empty()) {
+    error = "no LaTeX text";
+    return false;
+  }
+  std::vector<const unsigned char*> strings;
+  for (const std::string& line : lines) {
+    strings.push_back(reinterpret_cast<const unsigned char*>(line.c_str()));
+  }
+  zorlatex::LaTeXParser parser;
+  zorlatex::DVI* raw = nullptr;
+  const bool typeset = parser.parse(strings.data(), static_cast<int>(strings.size()), &raw);
+  std::unique_ptr<zorlatex::DVI, DviRelease> dvi(raw, DviRelease{&parser});
+  if (!typeset || !dvi || dvi->getLength() == 0) {
+    error = "LaTeX could not typeset the label (TeX reported an error, or the text holds "
+            "bytes above 126 or is too long)";
+    return false;
+  }
+  label.extents = parser.getExtents(*dvi);
+  if (!label.layout.layout(*dvi)) {
+    for (const zorlatex::GlyphFont& font : label.layout.fonts()) {
+      if (!font.hasMetrics) {
+        error = "no font metrics for " + font.name + " in the support tree";
+        return false;
+      }
+    }
+    error = "the typeset label holds no page";
+    return false;
+  }
+  if (!label.layout.hasReferencePoint()) {
+    error = "the typeset label carries no bounds";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zorlabel
