@@ -1,13 +1,14 @@
 #include "type1_fonts.h"
 
 #include <fstream>
+#include <utility>
 
 #include "encoding_file.h"
 #include "kpsewhich.h"
 
 namespace zorlabel {
 
-Type1Fonts::Type1Fonts() {
+Type1Fonts::Type1Fonts(std::string mapFile) : mapFile_(std::move(mapFile)) {
   if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
 }
 
@@ -21,7 +22,7 @@ Type1Fonts::~Type1Fonts() {
 bool Type1Fonts::loadMap(std::string& error) {
   if (!mapTried_) {
     mapTried_ = true;
-    const std::string path = kpsewhich("pdftex.map");
+    const std::string path = mapFile_.empty() ? kpsewhich("pdftex.map") : mapFile_;
     std::ifstream in(path);
     if (path.empty() || !in) {
       mapError_ = "TeX Live's font map pdftex.map was not found (kpsewhich pdftex.map)";

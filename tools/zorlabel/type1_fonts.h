@@ -27,7 +27,8 @@ struct Type1Font {
 
 class Type1Fonts {
  public:
-  Type1Fonts();
+  // `mapFile`: the font map to read instead of the one kpsewhich finds (for tests).
+  explicit Type1Fonts(std::string mapFile = std::string());
   ~Type1Fonts();
   Type1Fonts(const Type1Fonts&) = delete;
   Type1Fonts& operator=(const Type1Fonts&) = delete;
@@ -44,6 +45,7 @@ class Type1Fonts {
   std::unique_ptr<Type1Font> open(const FontMapEntry& entry, std::string& error);
 
   FT_Library library_ = nullptr;
+  std::string mapFile_;
   bool mapTried_ = false;
   std::string mapError_;
   FontMap map_;
