@@ -359,6 +359,7 @@ TEST(Cli, ErrorsExitWithTheirStatus) {
       {"missing label file", {"extent", "--file", "/nonexistent-dir/label.txt"}, 1, "cannot read /nonexistent-dir/label.txt", "extent"},
       {"label file and texts", {"extent", "--file", "-", "x"}, 2, "not both", "extent"},
       {"label file for a sheet", {"sheet", "-o", "/tmp/s.png", "--file", "-"}, 2, "not --file", "sheet"},
+      {"LaTeX label of a markup-only command", {"validate", "--latex", "$x$"}, 2, "--latex works with", "validate"},
   };
   for (const ErrorCase& c : cases) {
     ToolRun run = runTool(c.args);
