@@ -7,6 +7,7 @@
 #                                          file, the packages the class loads and what they load
 #   sys/tex/tfm/                           all of TeX Live's font metrics
 #   sys/tex/format/smallendian/latex.fmt   the LaTeX format of the installed pdfTeX, uncompressed
+#   sys/tex/zorsupport.lst                 every file of the tree, which the engine stages
 #
 # Everything but the class comes from the installed TeX Live, located with kpsewhich when the
 # project is configured. The same file is run in script mode (cmake -P) at build time to lay the
@@ -52,6 +53,12 @@ if(CMAKE_SCRIPT_MODE_FILE)
       configure_file("${source}" "${destination}" COPYONLY)
     endif()
   endforeach()
+  # The engine stages the files this lists, through the library's file opener, once per process:
+  # it is written from what the tree holds, so whatever goes into the tree is staged.
+  file(GLOB_RECURSE laid_out LIST_DIRECTORIES false RELATIVE "${tree}" "${tree}/*")
+  list(SORT laid_out)
+  string(REPLACE ";" "\n" listing "${laid_out}")
+  file(WRITE "${tree}/zorsupport.lst" "${listing}\n")
   file(TOUCH "${ZOR_SUPPORT_STAMP}")
   return()
 endif()

@@ -1,25 +1,42 @@
 #include "engine/engine_child_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+
 namespace tex_base {
 
 namespace {
 
-// How often the parent looks at a child it cannot be told about (no pidfd in this kernel).
+// How often the parent looks at a child it cannot be told about (no pidfd in this kernel), and
+// at the size of a watched directory.
 const std::chrono::milliseconds kExitPollInterval(2);
+const std::chrono::milliseconds kWatchInterval(5);
 const long kLargestDescriptorToClose = 65536;
 const std::size_t kReadChunk = 16384;
+// The child's own stack while it shares the parent's memory: a few frames of system calls.
+const std::size_t kChildStackBytes = 64 * 1024;
+const int kLastSignal = 64;
+
+#ifndef SYS_close_range
+#define SYS_close_range 436
+#endif
+#ifndef SYS_landlock_restrict_self
+#define SYS_landlock_restrict_self 446
+#endif
 
 class Descriptor {
  public:
@@ -28,6 +45,11 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -36,6 +58,10 @@ class Descriptor {
  private:
   int fd_;
 };
+
+// A copy of `fd` numbered 3 or above, so that putting the standard streams in place can never
+// overwrite one of the sources.
+int aboveStandardStreams(int fd) { return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 
 std::vector<char*> pointerArray(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -46,49 +72,74 @@ std::vector<char*> pointerArray(const std::vector<std::string>& strings) {
   return pointers;
 }
 
-void setLimit(int resource, rlim_t value) {
-  struct rlimit limit;
-  limit.rlim_cur = value;
-  limit.rlim_max = value;
-  ::setrlimit(resource, &limit);
-}
+// The kernel's own sigaction layout, for the raw system call.
+struct KernelSignalAction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned long mask;
+};
 
-// Runs in the forked child: only async-signal-safe calls until execve.
-[[noreturn]] void becomeChild(const char* program, char* const* argv, char* const* envp, int nullFd,
-                              int errorFd, int workingDirectory, const ChildLimits& limits,
-                              long largestDescriptor) {
-  ::setpgid(0, 0);
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+struct PlannedLimit {
+  int resource;
+  struct rlimit value;
+};
+
+// Everything the child needs, prepared by the parent: the child only reads it, and writes
+// startError when a step before execve fails.
+struct ChildPlan {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int input;
+  int output;
+  int error;
+  int workingDirectory;
+  PlannedLimit limits[6];
+  int limitCount;
+  int landlockRuleset;
+  long largestDescriptor;
+  volatile int startError;
+};
+
+// The child, sharing the parent's memory until execve: only raw system calls (through the one
+// libc entry `syscall`, resolved by the parent beforehand), nothing that allocates, locks or
+// touches the parent's state, and no instrumentation.
+__attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int childMain(void* argument) {
+  ChildPlan* plan = static_cast<ChildPlan*>(argument);
+  ::syscall(SYS_setpgid, 0, 0);
   // Inherited dispositions survive execve when they are "ignore"; a limit signal must kill.
-  for (int sig = 1; sig < NSIG; ++sig) {
+  KernelSignalAction defaultAction = {SIG_DFL, 0, nullptr, 0};
+  for (int sig = 1; sig <= kLastSignal; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP) continue;
-    struct sigaction action;
-    ::sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    action.sa_handler = SIG_DFL;
-    ::sigaction(sig, &action, nullptr);
+    ::syscall(SYS_rt_sigaction, sig, &defaultAction, nullptr, sizeof(unsigned long));
   }
-  if (::dup2(nullFd, STDIN_FILENO) < 0 || ::dup2(nullFd, STDOUT_FILENO) < 0 ||
-      ::dup2(errorFd, STDERR_FILENO) < 0 || ::fchdir(workingDirectory) != 0) {
-    ::_exit(127);
+  const unsigned long noSignals = 0;
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &noSignals, nullptr, sizeof(unsigned long));
+  // Every source is numbered 3 or above, so dup3 never meets its own target.
+  if (::syscall(SYS_dup3, plan->input, 0, 0) < 0 || ::syscall(SYS_dup3, plan->output, 1, 0) < 0 ||
+      ::syscall(SYS_dup3, plan->error, 2, 0) < 0 ||
+      (plan->workingDirectory >= 0 && ::syscall(SYS_fchdir, plan->workingDirectory) != 0)) {
+    plan->startError = errno;
+    ::syscall(SYS_exit, 127);
   }
-  setLimit(RLIMIT_AS, static_cast<rlim_t>(limits.addressSpaceBytes));
-  setLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.fileSizeBytes));
-  setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds));
-  setLimit(RLIMIT_NOFILE, static_cast<rlim_t>(limits.openFiles));
-  setLimit(RLIMIT_CORE, 0);
-  // No processes of its own: TeX's shell escape is off, and this keeps it so.
-  setLimit(RLIMIT_NPROC, 0);
-#ifdef SYS_close_range
-  if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
-#endif
-  {
-    for (long fd = 3; fd < largestDescriptor; ++fd) ::close(static_cast<int>(fd));
+  for (int i = 0; i < plan->limitCount; ++i) {
+    ::syscall(SYS_prlimit64, 0, plan->limits[i].resource, &plan->limits[i].value, nullptr);
   }
-  ::execve(program, argv, envp);
-  ::_exit(127);
+  // no_new_privs is what lets an unprivileged process enter a Landlock domain.
+  if (plan->landlockRuleset >= 0 &&
+      (::syscall(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1UL, 0UL, 0UL, 0UL) != 0 ||
+       ::syscall(SYS_landlock_restrict_self, plan->landlockRuleset, 0U) != 0)) {
+    plan->startError = errno;
+    ::syscall(SYS_exit, 127);
+  }
+  if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+    for (long fd = 3; fd < plan->largestDescriptor; ++fd) ::syscall(SYS_close, fd);
+  }
+  ::syscall(SYS_execve, plan->program, plan->argv, plan->envp);
+  plan->startError = errno == 0 ? ENOEXEC : errno;
+  ::syscall(SYS_exit, 127);
+  return 127;
 }
 
 int openProcessDescriptor(pid_t pid) {
@@ -104,7 +155,7 @@ int openProcessDescriptor(pid_t pid) {
   return -1;
 }
 
-bool hasExited(pid_t pid) {
+bool processHasExited(pid_t pid) {
   siginfo_t info;
   info.si_pid = 0;
   // WNOWAIT leaves the child a zombie, so its process group still exists to be killed.
@@ -113,27 +164,6 @@ bool hasExited(pid_t pid) {
   }
   return info.si_pid == pid;
 }
-
-// Kills and reaps the child unless release() was called: an exception while the child runs
-// must not leave it behind.
-class ChildReaper {
- public:
-  explicit ChildReaper(pid_t pid) : pid_(pid) {}
-  ~ChildReaper() {
-    if (pid_ <= 0) return;
-    ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
-    int status;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ChildReaper(const ChildReaper&) = delete;
-  ChildReaper& operator=(const ChildReaper&) = delete;
-  void release() { pid_ = -1; }
-
- private:
-  pid_t pid_;
-};
 
 // Appends what can be read now; false at end of file or on an error other than "nothing yet".
 bool drain(int fd, std::string& into, std::size_t limit) {
@@ -151,46 +181,156 @@ bool drain(int fd, std::string& into, std::size_t limit) {
   }
 }
 
+// The bytes of the regular files directly in the directory open as `directory`.
+unsigned long long directoryBytes(int directory) {
+  const int listFd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return 0;
+  DIR* listing = ::fdopendir(listFd);
+  if (listing == nullptr) {
+    ::close(listFd);
+    return 0;
+  }
+  unsigned long long total = 0;
+  while (struct dirent* entry = ::readdir(listing)) {
+    struct stat st;
+    if (::fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      total += static_cast<unsigned long long>(st.st_size);
+    }
+  }
+  ::closedir(listing);
+  return total;
+}
+
+void reapBlocking(pid_t pid, int* status) {
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
-ChildOutcome runConfinedChild(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<std::string>& environment, int workingDirectory,
-                              const ChildLimits& limits, std::size_t diagnosticsLimit) {
-  ChildOutcome outcome;
-  const std::vector<char*> argv = pointerArray(arguments);
-  const std::vector<char*> envp = pointerArray(environment);
+ChildProcess::ChildProcess() : pid_(-1), errorRead_(-1), processFd_(-1), watchedDirectory_(-1), watchedBytes_(0) {}
+
+ChildProcess::~ChildProcess() { killAndReap(); }
+
+void ChildProcess::killAndReap() {
+  if (pid_ > 0) {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    int status;
+    reapBlocking(pid_, &status);
+    pid_ = -1;
+  }
+  if (errorRead_ >= 0) ::close(errorRead_);
+  if (processFd_ >= 0) ::close(processFd_);
+  errorRead_ = -1;
+  processFd_ = -1;
+}
+
+bool ChildProcess::hasEnded() const { return pid_ <= 0 || processHasExited(pid_); }
+
+bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, ChildOutcome* outcome) {
+  *outcome = ChildOutcome();
+  if (pid_ > 0) return false;
+  const std::vector<char*> argv = pointerArray(setup.arguments);
+  const std::vector<char*> envp = pointerArray(setup.environment);
 
   Descriptor nullFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  Descriptor nullHigh(aboveStandardStreams(nullFd.get()));
+  Descriptor inputHigh(aboveStandardStreams(setup.standardInput >= 0 ? setup.standardInput : nullFd.get()));
   int pipeFds[2];
-  if (nullFd.get() < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) return outcome;
+  if (nullHigh.get() < 0 || inputHigh.get() < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    outcome->startError = errno;
+    return false;
+  }
   Descriptor errorRead(pipeFds[0]);
-  Descriptor errorWrite(pipeFds[1]);
-  long largestDescriptor = ::sysconf(_SC_OPEN_MAX);
-  if (largestDescriptor < 0 || largestDescriptor > kLargestDescriptorToClose) {
-    largestDescriptor = kLargestDescriptorToClose;
+  Descriptor errorWriteLow(pipeFds[1]);
+  Descriptor errorWrite(aboveStandardStreams(errorWriteLow.get()));
+  errorWriteLow.reset();
+  if (errorWrite.get() < 0) {
+    outcome->startError = errno;
+    return false;
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + limits.wallClock;
-  const pid_t pid = ::fork();
-  if (pid < 0) return outcome;
-  if (pid == 0) {
-    becomeChild(program.c_str(), argv.data(), envp.data(), nullFd.get(), errorWrite.get(),
-                workingDirectory, limits, largestDescriptor);
+  ChildPlan plan;
+  plan.program = setup.program.c_str();
+  plan.argv = argv.data();
+  plan.envp = envp.data();
+  plan.input = inputHigh.get();
+  plan.output = setup.standardOutputToDiagnostics ? errorWrite.get() : nullHigh.get();
+  plan.error = errorWrite.get();
+  plan.workingDirectory = setup.workingDirectory;
+  const PlannedLimit planned[] = {
+      {RLIMIT_AS, {static_cast<rlim_t>(limits.addressSpaceBytes), static_cast<rlim_t>(limits.addressSpaceBytes)}},
+      {RLIMIT_FSIZE, {static_cast<rlim_t>(limits.fileSizeBytes), static_cast<rlim_t>(limits.fileSizeBytes)}},
+      {RLIMIT_CPU, {static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds)}},
+      {RLIMIT_NOFILE, {static_cast<rlim_t>(limits.openFiles), static_cast<rlim_t>(limits.openFiles)}},
+      {RLIMIT_CORE, {0, 0}},
+      // No processes of its own where the limit binds (not for root; Landlock then keeps it
+      // from running any other program).
+      {RLIMIT_NPROC, {0, 0}},
+  };
+  plan.limitCount = 0;
+  for (const PlannedLimit& limit : planned) plan.limits[plan.limitCount++] = limit;
+  plan.landlockRuleset = setup.landlockRuleset;
+  plan.largestDescriptor = ::sysconf(_SC_OPEN_MAX);
+  if (plan.largestDescriptor < 0 || plan.largestDescriptor > kLargestDescriptorToClose) {
+    plan.largestDescriptor = kLargestDescriptorToClose;
   }
-  ChildReaper reaper(pid);
-  // Also here, so that the group exists whichever of the two runs first.
+  plan.startError = 0;
+
+  void* stack = ::mmap(nullptr, kChildStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                       -1, 0);
+  if (stack == MAP_FAILED) {
+    outcome->startError = errno;
+    return false;
+  }
+  // Resolved here, so that the child's first call needs no work of the dynamic linker.
+  ::syscall(SYS_getpid);
+  // No handler of the host may run in the child while it shares the host's memory; the child
+  // restores default handling and an empty mask itself.
+  sigset_t all;
+  sigset_t previous;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const int savedErrno = errno;
+  const pid_t pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes,
+                            CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  const int cloneErrno = errno;
+  errno = savedErrno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::munmap(stack, kChildStackBytes);
+  if (pid < 0) {
+    outcome->startError = cloneErrno;
+    return false;
+  }
+  if (plan.startError != 0) {
+    int status;
+    reapBlocking(pid, &status);
+    outcome->startError = plan.startError;
+    return false;
+  }
+  pid_ = pid;
+  // Also here, so that the group exists whichever of the two ran first.
   ::setpgid(pid, pid);
-  errorWrite.reset();
-  nullFd.reset();
   ::fcntl(errorRead.get(), F_SETFL, ::fcntl(errorRead.get(), F_GETFL) | O_NONBLOCK);
-  Descriptor processFd(openProcessDescriptor(pid));
+  errorRead_ = errorRead.release();
+  processFd_ = openProcessDescriptor(pid);
+  watchedDirectory_ = setup.watchedDirectory;
+  watchedBytes_ = setup.watchedBytes;
+  return true;
+}
 
+ChildOutcome ChildProcess::wait(std::chrono::steady_clock::time_point deadline, std::size_t diagnosticsLimit) {
+  ChildOutcome outcome;
+  if (pid_ <= 0) return outcome;
   bool errorOpen = true;
   bool exited = false;
   bool timedOut = false;
+  bool overLimit = false;
   while (!exited) {
-    if (processFd.get() < 0 && hasExited(pid)) {
-      exited = true;
+    if (processFd_ < 0 && processHasExited(pid_)) break;
+    if (watchedDirectory_ >= 0 && directoryBytes(watchedDirectory_) > watchedBytes_) {
+      overLimit = true;
       break;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -198,19 +338,19 @@ ChildOutcome runConfinedChild(const std::string& program, const std::vector<std:
       timedOut = true;
       break;
     }
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                std::chrono::milliseconds(1);
-    if (processFd.get() < 0) wait = std::min(wait, kExitPollInterval);
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
+    if (processFd_ < 0) wait = std::min(wait, kExitPollInterval);
+    if (watchedDirectory_ >= 0) wait = std::min(wait, kWatchInterval);
     struct pollfd watched[2];
     nfds_t count = 0;
     int errorSlot = -1;
     int processSlot = -1;
     if (errorOpen) {
-      watched[count] = {errorRead.get(), POLLIN, 0};
+      watched[count] = {errorRead_, POLLIN, 0};
       errorSlot = static_cast<int>(count++);
     }
-    if (processFd.get() >= 0) {
-      watched[count] = {processFd.get(), POLLIN, 0};
+    if (processFd_ >= 0) {
+      watched[count] = {processFd_, POLLIN, 0};
       processSlot = static_cast<int>(count++);
     }
     const int ready = ::poll(count > 0 ? watched : nullptr, count, static_cast<int>(wait.count()));
@@ -221,23 +361,27 @@ ChildOutcome runConfinedChild(const std::string& program, const std::vector<std:
       break;
     }
     if (errorSlot >= 0 && watched[errorSlot].revents != 0) {
-      errorOpen = drain(errorRead.get(), outcome.diagnostics, diagnosticsLimit);
+      errorOpen = drain(errorRead_, outcome.diagnostics, diagnosticsLimit);
     }
     if (processSlot >= 0 && watched[processSlot].revents != 0) exited = true;
   }
 
   // Whatever else the child started goes with it; its group lives on while it is unreaped.
-  ::kill(-pid, SIGKILL);
-  if (timedOut) ::kill(pid, SIGKILL);
-  if (errorOpen) drain(errorRead.get(), outcome.diagnostics, diagnosticsLimit);
+  ::kill(-pid_, SIGKILL);
+  if (timedOut || overLimit) ::kill(pid_, SIGKILL);
+  if (errorOpen) drain(errorRead_, outcome.diagnostics, diagnosticsLimit);
 
-  reaper.release();
   int status = 0;
   pid_t reaped;
-  while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
   }
+  const pid_t pid = pid_;
+  pid_ = -1;
+  killAndReap();
   if (timedOut) {
     outcome.ending = ChildOutcome::Ending::kTimedOut;
+  } else if (overLimit) {
+    outcome.ending = ChildOutcome::Ending::kOverOutputLimit;
   } else if (reaped != pid) {
     outcome.ending = ChildOutcome::Ending::kLost;
   } else if (WIFEXITED(status)) {
@@ -248,6 +392,14 @@ ChildOutcome runConfinedChild(const std::string& program, const std::vector<std:
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   return outcome;
+}
+
+ChildOutcome runConfinedChild(const ChildSetup& setup, const ChildLimits& limits, std::size_t diagnosticsLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.wallClock;
+  ChildProcess child;
+  ChildOutcome outcome;
+  if (!child.start(setup, limits, &outcome)) return outcome;
+  return child.wait(deadline, diagnosticsLimit);
 }
 
 }  // namespace tex_base

@@ -1,6 +1,8 @@
 #ifndef ZOR_ENGINE_ENGINE_CHILD_PROCESS_H
 #define ZOR_ENGINE_ENGINE_CHILD_PROCESS_H
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -19,30 +21,77 @@ struct ChildLimits {
   unsigned long long openFiles;
 };
 
+// What the child is and what it is given. Every descriptor named here stays the caller's.
+struct ChildSetup {
+  std::string program;
+  std::vector<std::string> arguments;  // argument 0 included
+  std::vector<std::string> environment;  // exactly this, nothing of the host's
+  int workingDirectory = -1;  // an open directory; -1 keeps the parent's
+  int standardInput = -1;  // -1: /dev/null
+  // Standard output goes with standard error into the diagnostics instead of /dev/null.
+  bool standardOutputToDiagnostics = false;
+  // A Landlock ruleset the child enters (with no_new_privs) right before execve; -1: none.
+  int landlockRuleset = -1;
+  // For a child whose writes the kernel does not confine: the parent adds up the regular files
+  // in this directory while it waits and kills the child once they pass `watchedBytes`. -1: none.
+  int watchedDirectory = -1;
+  unsigned long long watchedBytes = 0;
+};
+
 struct ChildOutcome {
   enum class Ending {
-    kExited,      // exitStatus holds the exit status
-    kSignaled,    // killed by `signal` (for instance SIGXFSZ or SIGXCPU from a limit)
-    kTimedOut,    // killed by the parent at the wall-clock limit
-    kNotStarted,  // no child could be made
-    kLost,        // the child was reaped elsewhere (the host ignores SIGCHLD); no status
+    kExited,          // exitStatus holds the exit status
+    kSignaled,        // killed by `signal` (for instance SIGXFSZ or SIGXCPU from a limit)
+    kTimedOut,        // killed by the parent at the wall-clock limit
+    kOverOutputLimit, // killed by the parent when the watched directory grew past its bound
+    kNotStarted,      // no child could be made, or it failed before execve; startError says why
+    kLost,            // the child was reaped elsewhere (the host ignores SIGCHLD); no status
   };
   Ending ending = Ending::kNotStarted;
   int exitStatus = -1;
   int signal = 0;
-  // The child's standard error, cut off after the limit given to runConfinedChild.
+  int startError = 0;  // errno of the step that failed before the program ran
+  // The child's standard error, cut off after the limit given to wait().
   std::string diagnostics;
 };
 
-// Runs `program` with `arguments` (argument 0 included) and exactly `environment`, in its own
-// process group, in the directory open as `workingDirectory`, with standard input and output on
-// /dev/null, no other descriptor of this process, default signal handling and `limits`. Waits
-// for it to end or for the wall-clock limit, then kills whatever is left of its process group.
-// Made with fork and execve (never a shell); the child calls only async-signal-safe functions
-// before execve, so this is safe in a multithreaded host.
-ChildOutcome runConfinedChild(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::vector<std::string>& environment, int workingDirectory,
-                              const ChildLimits& limits, std::size_t diagnosticsLimit);
+// One child process: started without copying the parent's address space (the child shares it,
+// the parent waits until it has called execve, and until then the child makes nothing but raw
+// system calls prepared here), in its own process group, with default signal handling, no
+// descriptor of this process besides its standard streams, its limits and, when given, its
+// Landlock ruleset. Safe in a multithreaded host. Destroying a child that still runs kills its
+// process group and reaps it.
+class ChildProcess {
+ public:
+  ChildProcess();
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts the child. False (with `outcome` saying why) when it could not be made or failed
+  // before execve; the child is then already reaped.
+  bool start(const ChildSetup& setup, const ChildLimits& limits, ChildOutcome* outcome);
+
+  // Waits for the child to end, or kills it at `deadline`; then kills whatever is left of its
+  // process group and reaps it. Call once, after a successful start().
+  ChildOutcome wait(std::chrono::steady_clock::time_point deadline, std::size_t diagnosticsLimit);
+
+  // Whether the started child has ended already (it is left unreaped).
+  bool hasEnded() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  void killAndReap();
+
+  pid_t pid_;
+  int errorRead_;
+  int processFd_;
+  int watchedDirectory_;
+  unsigned long long watchedBytes_;
+};
+
+// start() then wait() with the deadline `limits.wallClock` from now.
+ChildOutcome runConfinedChild(const ChildSetup& setup, const ChildLimits& limits, std::size_t diagnosticsLimit);
 
 }  // namespace tex_base
 

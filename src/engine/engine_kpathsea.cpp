@@ -32,10 +32,13 @@ const Setting kRestrictions[] = {
     {"MKOCP", "0"},          {"MKOFM", "0"},
 };
 
-// Every kpathsea variable that names a place to look. Each is set to the staging directory, so
-// that no compiled-in default can lead a search into the system tree.
+// Where kpathsea finds texmf.cnf: the run's own directory only.
+const char kConfigurationPathVariable[] = "TEXMFCNF";
+
+// Every other kpathsea variable that names a place to look. Each is set to the run's search path,
+// so that no compiled-in default can lead a search into the system tree.
 const char* const kSearchVariables[] = {
-    "TEXMFCNF",   "TEXMF",      "TEXMFROOT",    "TEXMFDIST",    "TEXMFMAIN",   "TEXMFLOCAL",
+    "TEXMF",      "TEXMFROOT",    "TEXMFDIST",    "TEXMFMAIN",   "TEXMFLOCAL",
     "TEXMFSYSVAR", "TEXMFSYSCONFIG", "TEXMFVAR", "TEXMFCONFIG",  "TEXMFHOME",   "TEXMFCACHE",
     "TEXMFDBS",   "VARTEXFONTS", "WEB2C",       "TEXINPUTS",    "TFMFONTS",    "TEXFORMATS",
     "TEXPOOL",    "VFFONTS",    "PKFONTS",      "GFFONTS",      "GLYPHFONTS",  "TEXFONTS",
@@ -44,15 +47,16 @@ const char* const kSearchVariables[] = {
     "MISCFONTS",  "SFDFONTS",   "LIGFONTS",     "CMAPFONTS",    "FONTFEATURES", "FONTCIDMAPS",
 };
 
-// Which kpathsea debugging output to turn on: 32 traces every search and its result.
-const char kSearchTrace[] = "32";
-
 }  // namespace
 
-std::string privateTexmfCnf(const std::string& inputDirectory) {
+std::string runSearchPath(const std::string& treeDirectory, const std::string& jobDirectory) {
+  return treeDirectory + ":" + jobDirectory;
+}
+
+std::string privateTexmfCnf(const std::string& searchPath) {
   std::string text = "% Private configuration of one confined TeX run.\n";
   for (const char* variable : kSearchVariables) {
-    text += std::string(variable) + " = " + inputDirectory + "\n";
+    text += std::string(variable) + " = " + searchPath + "\n";
   }
   for (const Setting& setting : kRestrictions) {
     text += std::string(setting.name) + " = " + setting.value + "\n";
@@ -63,21 +67,21 @@ std::string privateTexmfCnf(const std::string& inputDirectory) {
   return text;
 }
 
-std::vector<std::string> confinedEnvironment(const std::string& inputDirectory) {
+std::vector<std::string> confinedEnvironment(const std::string& searchPath, const std::string& jobDirectory) {
   std::vector<std::string> environment;
+  environment.push_back(std::string(kConfigurationPathVariable) + "=" + jobDirectory);
   for (const char* variable : kSearchVariables) {
-    environment.push_back(std::string(variable) + "=" + inputDirectory);
+    environment.push_back(std::string(variable) + "=" + searchPath);
   }
   for (const Setting& setting : kRestrictions) {
     environment.push_back(std::string(setting.name) + "=" + setting.value);
   }
-  environment.push_back("HOME=" + inputDirectory);
+  environment.push_back("HOME=" + jobDirectory);
   environment.push_back("LC_ALL=C");
   // A POSIX zone string: no zone file to read.
   environment.push_back("TZ=UTC0");
   environment.push_back(std::string("SOURCE_DATE_EPOCH=") + kFixedSourceDateEpoch);
   environment.push_back("FORCE_SOURCE_DATE=1");
-  environment.push_back(std::string("KPATHSEA_DEBUG=") + kSearchTrace);
   return environment;
 }
 

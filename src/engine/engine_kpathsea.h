@@ -10,16 +10,19 @@ namespace tex_base {
 // gives the same DVI bytes: TeX writes the date into the DVI preamble.
 extern const char kFixedSourceDateEpoch[];
 
-// The text of the private texmf.cnf for a run whose staged files are in `inputDirectory`: TeX
-// Live's capacities, every search path pointing at that directory only, no shell escape, no
-// font generation, and file access limited the paranoid way (no absolute paths, no "..", no
-// dot files; writes only below the working directory).
-std::string privateTexmfCnf(const std::string& inputDirectory);
+// The search path of a run: the staged support tree, then the run's own directory (which holds
+// only the document, the configuration and the outputs).
+std::string runSearchPath(const std::string& treeDirectory, const std::string& jobDirectory);
+
+// The text of the private texmf.cnf of a run: TeX Live's capacities, every search path set to
+// `searchPath`, no shell escape, no font generation, and file access limited the paranoid way
+// (no absolute paths, no "..", no dot files; writes only below the working directory).
+std::string privateTexmfCnf(const std::string& searchPath);
 
 // The whole environment of the pdfTeX child ("NAME=value" entries): nothing of the host's, the
-// kpathsea variables that would otherwise fall back to the system tree, the fixed date, and the
-// search trace on standard error that tells which files TeX looked for in vain.
-std::vector<std::string> confinedEnvironment(const std::string& inputDirectory);
+// kpathsea variables that would otherwise fall back to the system tree (the configuration read
+// from `jobDirectory` alone), and the fixed date.
+std::vector<std::string> confinedEnvironment(const std::string& searchPath, const std::string& jobDirectory);
 
 }  // namespace tex_base
 

@@ -10,11 +10,22 @@ namespace tex_base {
 // test) changes them through the environment:
 //   ZOR_TEX_TIMEOUT  wall-clock limit of one typesetting request, in seconds (decimals allowed)
 //   ZOR_PDFTEX       absolute path of the pdfTeX program
+//   ZOR_TEX_SANDBOX  "auto": confine pdfTeX with Landlock where the kernel offers it, else run it
+//                    without (and say so once on standard error); "require": never run it
+//                    unconfined. Any other value counts as "require".
+//   ZOR_TEX_WARM     how many pdfTeX processes to keep started ahead of time (0: none)
+enum class SandboxMode { kAuto, kRequire };
+
 struct EngineSettings {
   std::string pdftexPath;
-  // For everything one request does, all TeX runs included.
+  // For everything one request does.
   std::chrono::milliseconds timeout;
+  SandboxMode sandbox;
+  int warmEngines;
 };
+
+extern const int kDefaultWarmEngines;
+extern const int kMostWarmEngines;
 
 extern const char kDefaultPdftexPath[];
 extern const std::chrono::milliseconds kDefaultEngineTimeout;
@@ -28,6 +39,13 @@ std::chrono::milliseconds parseTimeoutSetting(const char* text, std::chrono::mil
 
 // A program path setting, or `fallback` unless `text` is an absolute path.
 std::string parseProgramSetting(const char* text, const std::string& fallback);
+
+// The sandbox setting: unset or empty is "auto"; anything but "auto" is "require", so that a
+// misspelt demand for confinement never means less of it.
+SandboxMode parseSandboxSetting(const char* text);
+
+// The warm-engine count: a whole number from 0 to kMostWarmEngines, else `fallback`.
+int parseWarmSetting(const char* text, int fallback);
 
 }  // namespace tex_base
 

@@ -41,6 +41,16 @@ std::string rewriteBodyText(const std::string& joined) {
   for (std::string::size_type i = 0; i < joined.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(joined[i]);
     if (byte >= 0x7F) return std::string();
+    // An escaped character is never half of a pair: "\$" is a dollar sign, and in "\\$$" the
+    // pair follows an escaped backslash.
+    if (byte == '\\' && i + 1 < joined.size()) {
+      const unsigned char escaped = static_cast<unsigned char>(joined[i + 1]);
+      if (escaped >= 0x7F) return std::string();
+      body += '\\';
+      body += static_cast<char>(escaped);
+      ++i;
+      continue;
+    }
     if (byte == '$' && i + 1 < joined.size() && joined[i + 1] == '$') {
       body += '$';
       if (!inDisplay) body += "\\displaystyle ";

@@ -19,8 +19,9 @@ constexpr std::size_t kMaxDocumentLength = 1300;
 // be non-null.
 std::string joinLabelStrings(const unsigned char* const* strings, int count);
 
-// Display math "$$...$$" becomes inline math in display style; a byte of 0x7F or above rejects
-// the whole text, which then comes back empty.
+// Display math "$$...$$" becomes inline math in display style; a backslash and the byte after it
+// are copied together, so "\$" and "\\" are never part of a pair. A byte of 0x7F or above
+// rejects the whole text, which then comes back empty.
 std::string rewriteBodyText(const std::string& joined);
 
 // The cache key of a request: the joined and rewritten strings (empty when rejected).

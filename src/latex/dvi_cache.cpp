@@ -17,7 +17,7 @@ std::unique_ptr<DVI> copyOf(const DVI& source) {
 
 }  // namespace
 
-DVICache::DVICache() = default;
+DVICache::DVICache(std::size_t byteLimit) : byteLimit(byteLimit), heldBytes(0) {}
 
 DVICache::~DVICache() { clear(); }
 
@@ -29,16 +29,24 @@ bool DVICache::lookup(const std::string& key, DVI** out) {
 }
 
 void DVICache::store(const std::string& key, const DVI* dvi) {
+  const std::size_t entryBytes = key.size() + (dvi == nullptr ? 0 : dvi->getLength());
+  if (entryBytes > byteLimit) return;
+  if (entryBytes > byteLimit - heldBytes) clear();
   // The copy is made first: if the map cannot grow, the copy is freed and the key stays
   // absent, so the text is simply typeset again next time.
   std::unique_ptr<DVI> copy;
   if (dvi != nullptr) copy = copyOf(*dvi);
   std::pair<std::map<std::string, DVI*>::iterator, bool> inserted =
       entries.insert(std::make_pair(key, copy.get()));
-  if (inserted.second) copy.release();
+  if (inserted.second) {
+    copy.release();
+    heldBytes += entryBytes;
+  }
 }
 
 std::size_t DVICache::size() const { return entries.size(); }
+
+std::size_t DVICache::bytes() const { return heldBytes; }
 
 void DVICache::clear() {
   for (std::map<std::string, DVI*>::value_type& entry : entries) {
@@ -46,6 +54,7 @@ void DVICache::clear() {
     entry.second = nullptr;
   }
   entries.clear();
+  heldBytes = 0;
 }
 
 DVICache& sharedDviCache() {

@@ -11,11 +11,17 @@
 
 namespace zorlatex {
 
+// A store that would take the cache's bytes (keys and cached DVI) past this bound empties the
+// whole cache first, as a miss past the entry limit does: a few large results must not hold the
+// host's memory for good.
+constexpr std::size_t kDviCacheByteLimit = std::size_t(256) << 20;
+
 // Typeset results by body text, so that a text already typeset does not reach the engine again.
 // A null entry remembers a text whose engine run failed. Every use happens under parseMutex.
 class DVICache {
  public:
-  DVICache();
+  // `byteLimit` is kDviCacheByteLimit but for tests.
+  explicit DVICache(std::size_t byteLimit = kDviCacheByteLimit);
   ~DVICache();
   DVICache(const DVICache&) = delete;
   DVICache& operator=(const DVICache&) = delete;
@@ -23,14 +29,20 @@ class DVICache {
   // False when `key` is absent (`*out` untouched); otherwise true with `*out` null for a
   // remembered failure, or a new copy of the cached DVI that the caller owns.
   bool lookup(const std::string& key, DVI** out);
-  // Enters an absent `key` with a copy of `dvi`, or with null; the caller keeps `dvi`.
+  // Enters an absent `key` with a copy of `dvi`, or with null; the caller keeps `dvi`. When the
+  // entry would take the cache past its byte bound, the cache is emptied first; an entry larger
+  // than the bound by itself is not stored at all.
   void store(const std::string& key, const DVI* dvi);
   // Entries, remembered failures included.
   std::size_t size() const;
+  // Bytes held: every key and every cached DVI.
+  std::size_t bytes() const;
   void clear();
 
  private:
   std::map<std::string, DVI*> entries;
+  std::size_t byteLimit;
+  std::size_t heldBytes;
 };
 
 // A miss that finds more entries than this empties the whole cache before its result is

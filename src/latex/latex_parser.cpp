@@ -87,6 +87,7 @@ bool LaTeXParser::parse(const unsigned char** strings, int count, DVI** out) {
   if (cache.size() > kDviCacheEntryLimit) cache.clear();
 
   bool succeeded = false;
+  bool lastingFailure = false;
   std::unique_ptr<DVI> result;
   {
     // Declared in this order so that the engine goes first, then the opener, then the input
@@ -95,12 +96,17 @@ bool LaTeXParser::parse(const unsigned char** strings, int count, DVI** out) {
     MyFileOpener opener;
     tex_base::Engine engine(input, false, opener);
     succeeded = engine.process();
-    if (succeeded) result = readDviOutput(engine.getOutputs());
+    if (succeeded) {
+      result = readDviOutput(engine.getOutputs());
+    } else {
+      lastingFailure = engine.lastFailureIsLasting();
+    }
   }
 
   if (!succeeded) {
-    // Remembered, so that the same text fails at once next time.
-    cache.store(body, nullptr);
+    // Remembered, so that the same text fails at once next time, but only when TeX itself found
+    // the text wrong: a timeout, a limit or a missing program may not happen again.
+    if (lastingFailure) cache.store(body, nullptr);
     return false;
   }
   cache.store(body, result.get());

@@ -36,6 +36,10 @@ class Engine {
 
   bool process();
   const std::vector<EngineOutput*>& getOutputs() const;
+  // After process() returned false: whether the same document would fail again, because TeX ran
+  // to its end and reported an error. A timeout, a limit, a program that could not be started
+  // or a support tree that could not be staged may pass.
+  bool lastFailureIsLasting() const;
 
  private:
   std::unique_ptr<EngineImpl> impl_;

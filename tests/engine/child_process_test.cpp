@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,18 @@ class ChildProcessTest : public ::testing::Test {
   ChildOutcome shell(const std::string& script, const ChildLimits& limits,
                      const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"},
                      std::size_t diagnosticsLimit = 1 << 16) {
-    return tex_base::runConfinedChild("/bin/sh", {"sh", "-c", script}, environment, fd_, limits, diagnosticsLimit);
+    return tex_base::runConfinedChild(setupFor("/bin/sh", {"sh", "-c", script}, environment), limits,
+                                      diagnosticsLimit);
+  }
+
+  tex_base::ChildSetup setupFor(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::vector<std::string>& environment = {}) const {
+    tex_base::ChildSetup setup;
+    setup.program = program;
+    setup.arguments = arguments;
+    setup.environment = environment;
+    setup.workingDirectory = fd_;
+    return setup;
   }
 
   zor_engine_test::TempDir dir_;
@@ -124,7 +137,7 @@ TEST_F(ChildProcessTest, FileSizeLimitKillsTheWriter) {
   ChildLimits limits = generousLimits();
   limits.fileSizeBytes = 64 * 1024;
   const ChildOutcome outcome = tex_base::runConfinedChild(
-      "/bin/dd", {"dd", "if=/dev/zero", "of=big", "bs=1024", "count=1024"}, {}, fd_, limits, 4096);
+      setupFor("/bin/dd", {"dd", "if=/dev/zero", "of=big", "bs=1024", "count=1024"}), limits, 4096);
   EXPECT_EQ(outcome.ending, ChildOutcome::Ending::kSignaled);
   EXPECT_EQ(outcome.signal, SIGXFSZ);
   EXPECT_EQ(zor_engine_test::readFile(dir_.path() + "/big").size(), 64u * 1024u);
@@ -147,11 +160,61 @@ TEST_F(ChildProcessTest, StandardErrorIsCutOffButKeptDrained) {
   EXPECT_EQ(outcome.diagnostics.size(), 1000u);
 }
 
-TEST_F(ChildProcessTest, ProgramThatCannotStartEndsWithStatus127) {
+TEST_F(ChildProcessTest, ProgramThatCannotStartIsReportedWithItsError) {
   const ChildOutcome outcome =
-      tex_base::runConfinedChild("/nonexistent/program", {"program"}, {}, fd_, generousLimits(), 100);
-  EXPECT_EQ(outcome.ending, ChildOutcome::Ending::kExited);
-  EXPECT_EQ(outcome.exitStatus, 127);
+      tex_base::runConfinedChild(setupFor("/nonexistent/program", {"program"}), generousLimits(), 100);
+  EXPECT_EQ(outcome.ending, ChildOutcome::Ending::kNotStarted);
+  EXPECT_EQ(outcome.startError, ENOENT);
+}
+
+TEST_F(ChildProcessTest, StandardOutputCanJoinTheDiagnostics) {
+  tex_base::ChildSetup setup = setupFor("/bin/sh", {"sh", "-c", "echo out; echo err >&2"});
+  setup.standardOutputToDiagnostics = true;
+  const ChildOutcome outcome = tex_base::runConfinedChild(setup, generousLimits(), 100);
+  EXPECT_EQ(outcome.diagnostics, "out\nerr\n");
+}
+
+TEST_F(ChildProcessTest, WatchedDirectoryPastItsTotalKillsTheChild) {
+  // Many files, each within the per-file limit: only the total stops it.
+  tex_base::ChildSetup setup = setupFor(
+      "/bin/sh", {"sh", "-c", "i=0; while :; do i=$((i+1)); head -c 200000 /dev/zero > f$i; done"},
+      {"PATH=/usr/bin:/bin"});
+  setup.watchedDirectory = fd_;
+  setup.watchedBytes = 4u << 20;
+  const ChildOutcome outcome = tex_base::runConfinedChild(setup, generousLimits(), 100);
+  EXPECT_EQ(outcome.ending, ChildOutcome::Ending::kOverOutputLimit);
+  unsigned long long total = 0;
+  for (const std::string& name : zor_engine_test::directoryEntries(dir_.path())) {
+    total += zor_engine_test::readFile(dir_.path() + "/" + name).size();
+  }
+  EXPECT_GT(total, 4u << 20);
+  // Caught within a few watch intervals, not at the wall-clock limit.
+  EXPECT_LT(total, 64u << 20);
+}
+
+TEST_F(ChildProcessTest, SignalsTheHostIgnoresOrBlocksStillReachTheChild) {
+  // Ignored dispositions and the blocked mask survive execve; a limit's signal must still kill.
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous;
+  ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &previous), 0);
+  sigset_t blocked;
+  sigset_t previousMask;
+  ::sigemptyset(&blocked);
+  ::sigaddset(&blocked, SIGUSR2);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
+  for (int sig : {SIGUSR1, SIGUSR2}) {
+    tex_base::ChildProcess child;
+    tex_base::ChildOutcome failure;
+    ASSERT_TRUE(child.start(setupFor("/bin/sleep", {"sleep", "5"}), generousLimits(), &failure));
+    ::kill(child.pid(), sig);
+    const ChildOutcome outcome = child.wait(std::chrono::steady_clock::now() + std::chrono::seconds(5), 100);
+    EXPECT_EQ(outcome.ending, ChildOutcome::Ending::kSignaled) << sig;
+    EXPECT_EQ(outcome.signal, sig);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_file_memory.h"
 #include "engine/engine_names.h"
 #include "engine/engine_statistics.h"
 #include "platform/tex_engine.h"
@@ -28,11 +27,6 @@ using zor_engine_test::stagingLeftovers;
 
 bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
-}
-
-bool isRemembered(const std::string& name) {
-  const std::vector<std::string> names = tex_base::rememberedNeededFiles();
-  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // Restores an environment variable when the test ends.
@@ -89,57 +83,67 @@ TEST(EngineTest, MinimalDocumentGivesDviAndLogAsSeekableStreams) {
       EXPECT_TRUE(contains(bytes, "Output written on zorarticle.dvi (1 page"));
     }
   }
-  EXPECT_TRUE(opener.wasAskedFor("latex.fmt"));
   EXPECT_TRUE(stagingLeftovers().empty());
 }
 
-TEST(EngineTest, EveryNameAskedOfTheOpenerIsAPlainFileName) {
+TEST(EngineTest, SupportTreeIsStagedOnceThroughTheOpenerFromItsManifest) {
+  RecordingOpener first;
+  ASSERT_TRUE(runEngine(labelDocument("first"), first).succeeded);
+  RecordingOpener later;
+  const std::uint64_t before = tex_base::engineRunCount();
+  const EngineRun run = runEngine(labelDocument("{\\sc Small Caps} \\small small \\large large"), later);
+  ASSERT_TRUE(run.succeeded) << run.log;
+  EXPECT_EQ(tex_base::engineRunCount() - before, 1u);
+  // Whichever request came first in this process staged the tree; later ones ask for nothing.
+  EXPECT_TRUE(later.requested().empty());
+  const std::vector<std::string> staged =
+      zor_engine_test::directoryEntries(zor_engine_test::processDirectory() + "/tree");
+  const std::string manifest = zor_engine_test::readFile(std::string(ZOR_BUILD_ROOT) + "/sys/tex/zorsupport.lst");
+  for (const char* name : {"latex.fmt", "zorarticle.cls", "cmcsc10.tfm", "size10.clo"}) {
+    EXPECT_NE(std::find(staged.begin(), staged.end(), name), staged.end()) << name;
+    EXPECT_TRUE(contains(manifest, std::string("/") + name + "\n") || contains(manifest, std::string(name) + "\n"))
+        << name;
+  }
+  // Only the tree: the engine's own files are never staged.
+  EXPECT_EQ(std::find(staged.begin(), staged.end(), "texmf.cnf"), staged.end());
+}
+
+TEST(EngineTest, NamesTheDocumentAsksForNeverReachTheOpener) {
+  RecordingOpener warm;
+  ASSERT_TRUE(runEngine(labelDocument("warm"), warm).succeeded);
   RecordingOpener opener;
-  // Names that would leave the staging directory, and one that is fine but absent.
+  // Names that would leave the private directories, and one that is fine but absent.
   const EngineRun run = runEngine(
       labelDocument("\\input{../../zorsecret}\\input{sub/zorfile}\\input{.zorhidden}\\input{zorabsent}"), opener);
   EXPECT_FALSE(run.succeeded);
-  const std::vector<std::string> requested = opener.requested();
-  ASSERT_FALSE(requested.empty());
-  for (const std::string& name : requested) {
+  EXPECT_TRUE(opener.requested().empty());
+  // Every staged name is a plain file name.
+  for (const std::string& name : zor_engine_test::directoryEntries(zor_engine_test::processDirectory() + "/tree")) {
     EXPECT_EQ(name.find('/'), std::string::npos) << name;
     EXPECT_NE(name[0], '.') << name;
   }
   EXPECT_TRUE(stagingLeftovers().empty());
 }
 
-TEST(EngineTest, MissingClassFailsAfterAskingTheOpenerForIt) {
+TEST(EngineTest, MissingClassFailsLastinglyWithoutAskingTheOpener) {
+  RecordingOpener warm;
+  ASSERT_TRUE(runEngine(labelDocument("warm"), warm).succeeded);
   RecordingOpener opener;
   const std::string document = "%&latex \\nofiles \\documentclass{zornosuchclass} \\begin{document}x\\end{document}";
-  const EngineRun run = runEngine(document, opener);
-  EXPECT_FALSE(run.succeeded);
-  EXPECT_TRUE(opener.wasAskedFor("zornosuchclass.cls"));
+  std::istringstream input(document, std::ios_base::in);
+  tex_base::Engine engine(input, false, opener);
+  EXPECT_FALSE(engine.process());
+  EXPECT_TRUE(engine.lastFailureIsLasting());
+  EngineRun run;
+  for (const tex_base::EngineOutput* output : engine.getOutputs()) {
+    if (output->name == "zorarticle.log") run.log = zor_engine_test::readStream(output->stream);
+    if (output->name == "zorarticle.dvi") run.dvi = zor_engine_test::readStream(output->stream);
+  }
+  // The tree is what it is: TeX's misses no longer reach the opener.
+  EXPECT_TRUE(opener.requested().empty());
   EXPECT_TRUE(contains(run.log, "zornosuchclass.cls' not found")) << run.log;
   EXPECT_TRUE(run.dvi.empty());
   EXPECT_TRUE(stagingLeftovers().empty());
-}
-
-TEST(EngineTest, FileFoundAfterAFailedRunIsFetchedAndRememberedForLaterRequests) {
-  // Small caps (cmcsc10.tfm) is used by no other test of this program.
-  ASSERT_FALSE(isRemembered("cmcsc10.tfm"));
-  // Warm up, so that only the small-caps metrics are missing from the staged set.
-  RecordingOpener warmOpener;
-  ASSERT_TRUE(runEngine(labelDocument("warm"), warmOpener).succeeded);
-
-  RecordingOpener opener;
-  const std::uint64_t before = tex_base::engineRunCount();
-  const EngineRun first = runEngine(labelDocument("{\\sc Small Caps}"), opener);
-  ASSERT_TRUE(first.succeeded) << first.log;
-  EXPECT_EQ(tex_base::engineRunCount() - before, 2u);
-  EXPECT_TRUE(opener.wasAskedFor("cmcsc10.tfm"));
-  EXPECT_TRUE(isRemembered("cmcsc10.tfm"));
-
-  RecordingOpener secondOpener;
-  const std::uint64_t middle = tex_base::engineRunCount();
-  const EngineRun second = runEngine(labelDocument("{\\sc Other Words}"), secondOpener);
-  ASSERT_TRUE(second.succeeded) << second.log;
-  EXPECT_EQ(tex_base::engineRunCount() - middle, 1u);
-  EXPECT_TRUE(secondOpener.wasAskedFor("cmcsc10.tfm"));
 }
 
 TEST(EngineTest, SameDocumentGivesByteIdenticalDviWithTheFixedDate) {
@@ -190,9 +194,11 @@ TEST(EngineTest, FormatRequestIsCheckedBeforeAnythingRuns) {
 TEST(EngineTest, FormatTheOpenerCannotSupplyFailsWithoutRunningTeX) {
   RecordingOpener opener;
   const std::uint64_t before = tex_base::engineRunCount();
-  const EngineRun run = runEngine("%&zornoformat \\relax", opener);
-  EXPECT_FALSE(run.succeeded);
-  EXPECT_TRUE(opener.wasAskedFor("zornoformat.fmt"));
+  std::istringstream input("%&zornoformat \\relax", std::ios_base::in);
+  tex_base::Engine engine(input, false, opener);
+  EXPECT_FALSE(engine.process());
+  EXPECT_FALSE(engine.lastFailureIsLasting());
+  EXPECT_FALSE(opener.wasAskedFor("zornoformat.fmt"));
   EXPECT_EQ(tex_base::engineRunCount(), before);
   EXPECT_TRUE(stagingLeftovers().empty());
 }
@@ -210,24 +216,51 @@ TEST(EngineTest, HostTeXEnvironmentDoesNotReachTeX) {
   EXPECT_TRUE(contains(run.log, "zorleak.tex' not found")) << run.log;
 }
 
-TEST(EngineTest, FilesTeXWritesStayInThePrivateDirectory) {
+TEST(EngineTest, TeXMayWriteItsOutputsAndMakeNoOtherFile) {
   zor_engine_test::TempDir cwd;
   ASSERT_EQ(::chdir(cwd.path().c_str()), 0);
   RecordingOpener opener;
   const EngineRun run = runEngine(
       labelDocument("\\immediate\\openout5=zorwritten\\immediate\\write5{x}\\immediate\\closeout5 ok"), opener);
-  // Writing beside its outputs is allowed; the file goes with the directory.
-  EXPECT_TRUE(run.succeeded) << run.log;
+  // The kernel lets TeX write its two outputs, which exist before it starts, and make nothing.
+  EXPECT_FALSE(run.succeeded);
+  EXPECT_TRUE(contains(run.log, "zorwritten")) << run.log;
   EXPECT_TRUE(zor_engine_test::directoryEntries(cwd.path()).empty());
   EXPECT_TRUE(stagingLeftovers().empty());
   ASSERT_EQ(::chdir("/"), 0);
 }
 
-TEST(EngineTest, ProgramThatCannotBeStartedFails) {
-  ScopedEnvironment program("ZOR_PDFTEX", "/nonexistent/zor-pdftex");
-  RecordingOpener opener;
-  const EngineRun run = runEngine(labelDocument("x"), opener);
-  EXPECT_FALSE(run.succeeded);
+// Pages of 16 KiB each, without end: the DVI reaches its size limit within a second.
+const char kLargePageFlood[] =
+    "\\def\\a{0123456789abcdef}\\edef\\a{\\a\\a\\a\\a}\\edef\\a{\\a\\a\\a\\a}\\edef\\a{\\a\\a\\a\\a}"
+    "\\edef\\a{\\a\\a\\a\\a}\\edef\\a{\\a\\a\\a\\a}\\def\\s{\\shipout\\hbox{\\special{\\a}}\\s}\\s";
+
+TEST(EngineTest, FailuresAreLastingOnlyWhenTeXRanToItsEndAndReportedAnError) {
+  RecordingOpener warm;
+  ASSERT_TRUE(runEngine(labelDocument("warm"), warm).succeeded);
+  struct Case {
+    const char* what;
+    const char* variable;
+    const char* value;
+    std::string document;
+    bool lasting;
+  };
+  const Case cases[] = {
+      {"undefined control sequence", "ZOR_TEX_TIMEOUT", "10", labelDocument("\\zorundefined"), true},
+      {"TeX's capacity exceeded", "ZOR_TEX_TIMEOUT", "10", labelDocument("\\def\\a{x\\a x}\\a"), true},
+      {"timeout", "ZOR_TEX_TIMEOUT", "0.05", labelDocument("\\def\\y{\\y}\\y"), false},
+      {"missing program", "ZOR_PDFTEX", "/nonexistent/zor-pdftex", labelDocument("x"), false},
+      {"not a program", "ZOR_PDFTEX", "/etc/hostname", labelDocument("x"), false},
+      {"killed at the file size limit", "ZOR_TEX_TIMEOUT", "10", labelDocument(kLargePageFlood), false},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment setting(c.variable, c.value);
+    RecordingOpener opener;
+    std::istringstream input(c.document, std::ios_base::in);
+    tex_base::Engine engine(input, false, opener);
+    EXPECT_FALSE(engine.process()) << c.what;
+    EXPECT_EQ(engine.lastFailureIsLasting(), c.lasting) << c.what;
+  }
   EXPECT_TRUE(stagingLeftovers().empty());
 }
 

@@ -1,6 +1,6 @@
-// The first request of a process: the support files every label needs are staged up front, so
-// even a cold process typesets an ordinary label in one TeX run. Its own program, so that no
-// earlier request has warmed the engine's memory.
+// The first request of a process: the whole support tree is staged up front, so even a fresh
+// process typesets a label in one TeX run, also one that needs fonts of other sizes. Its own
+// program, so that no earlier request has staged anything.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@ namespace {
 ::testing::Environment* const privateTmpdir =
     ::testing::AddGlobalTestEnvironment(new zor_engine_test::PrivateTmpdirEnvironment);
 
-TEST(FirstRequestTest, ColdProcessTypesetsAnOrdinaryLabelInOneRun) {
+TEST(FirstRequestTest, FreshProcessTypesetsALabelWithOtherSizesInOneRun) {
   ASSERT_EQ(tex_base::engineRunCount(), 0u);
   zorlatex::LaTeXParser parser;
   const unsigned char* lines[] = {
-      reinterpret_cast<const unsigned char*>("Time {\\bf (s)}: $x^2_i$ {\\it and} {\\tt more}")};
+      reinterpret_cast<const unsigned char*>("{\\small x} Time {\\bf (s)}: $x^2_i$ {\\it and} {\\large\\tt more}")};
   zorlatex::DVI* dvi = nullptr;
   ASSERT_TRUE(parser.parse(lines, 1, &dvi));
   EXPECT_EQ(tex_base::engineRunCount(), 1u);

@@ -1,13 +1,11 @@
-// Which names the engine accepts: the format request at the head of a document, the names TeX
-// asks for that may become files in the staging directory, and the names read back from
-// kpathsea's search trace.
+// Which names the engine accepts: the format request at the head of a document, and the names of
+// the support tree that may become files in the staged directory.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/engine_missing_files.h"
 #include "engine/engine_names.h"
 
 namespace {
@@ -91,38 +89,5 @@ TEST(StageableNameTest, OnlyPlainFileNamesOfOurOwnAreStaged) {
     EXPECT_EQ(tex_base::isStageableName(c.name), c.stageable) << c.name;
   }
 }
-
-TEST(SearchTraceTest, NamesOfFailedSearchesOnceEachInOrder) {
-  const std::string trace =
-      "kdebug:start search(xname=texmf.cnf, must_exist=1, find_all=1, path=/s/in).\n"
-      "kdebug:returning from search(texmf.cnf) => /s/in/texmf.cnf\n"
-      "kdebug:returning from generic search([ls-r ls-R]) =>\n"
-      "kdebug:returning from search(aliases) =>\n"
-      "kdebug:kpse_find_file: searching for zorarticle.cls of type tex (from TEXINPUTS environment variable)\n"
-      "kdebug:returning from generic search([zorarticle.cls]) => /s/in/zorarticle.cls\n"
-      "kdebug:returning from generic search([size10.clo]) =>\n"
-      "kdebug:returning from generic search([size10.clo]) =>\n"
-      "kdebug:returning from generic search([foo.tex foo]) =>  \n"
-      "kdebug:returning from generic search([cmbx10.tfm]) => /s/in/cmbx10.tfm\n"
-      "kdebug:returning from generic search([cmcsc10.tfm]) =>";
-  const std::vector<std::string> expected = {"ls-r", "ls-R", "aliases", "size10.clo", "foo.tex", "foo",
-                                             "cmcsc10.tfm"};
-  EXPECT_EQ(tex_base::namesNotFound(trace), expected);
-}
-
-TEST(SearchTraceTest, LinesNotOfTheTraceFormAreIgnored) {
-  const std::string trace =
-      "returning from generic search([notatrace.tex]) =>\n"
-      "kdebug:returning from generic search([unterminated.tex\n"
-      "kdebug:returning from generic search([cut.tex]) \n"
-      "kdebug:start generic search(files=[size10.clo], must_exist=0, find_all=0, path=/s/in)\n"
-      "! LaTeX Error: File `fake.sty' not found.\n"
-      "kdebug:returning from generic search([]) =>\n"
-      "\n"
-      "kdebug:returning from generic search([real.sty]) =>\n";
-  EXPECT_EQ(tex_base::namesNotFound(trace), std::vector<std::string>{"real.sty"});
-}
-
-TEST(SearchTraceTest, EmptyTraceHasNoNames) { EXPECT_TRUE(tex_base::namesNotFound("").empty()); }
 
 }  // namespace

@@ -39,18 +39,57 @@ TEST(EngineSettingsTest, ProgramSettingMustBeAnAbsolutePath) {
   EXPECT_EQ(tex_base::parseProgramSetting(nullptr, fallback), fallback);
 }
 
+TEST(EngineSettingsTest, SandboxSettingNeverMeansLessConfinementByMistake) {
+  using tex_base::SandboxMode;
+  struct Case {
+    const char* text;
+    SandboxMode expected;
+  };
+  const Case cases[] = {
+      {nullptr, SandboxMode::kAuto},   {"", SandboxMode::kAuto},         {"auto", SandboxMode::kAuto},
+      {"require", SandboxMode::kRequire}, {"requir", SandboxMode::kRequire}, {"AUTO", SandboxMode::kRequire},
+      {"off", SandboxMode::kRequire},  {"auto ", SandboxMode::kRequire},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tex_base::parseSandboxSetting(c.text), c.expected) << (c.text == nullptr ? "(null)" : c.text);
+  }
+}
+
+TEST(EngineSettingsTest, WarmEngineCountIsASmallWholeNumber) {
+  struct Case {
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {"0", 0}, {"1", 1}, {"8", 8}, {"9", 3}, {"10", 3}, {"-1", 3}, {"", 3}, {nullptr, 3}, {"1.5", 3}, {"x", 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tex_base::parseWarmSetting(c.text, 3), c.expected) << (c.text == nullptr ? "(null)" : c.text);
+  }
+}
+
 TEST(EngineSettingsTest, EnvironmentOverridesDefaults) {
   ::unsetenv("ZOR_TEX_TIMEOUT");
   ::unsetenv("ZOR_PDFTEX");
+  ::unsetenv("ZOR_TEX_SANDBOX");
+  ::unsetenv("ZOR_TEX_WARM");
   tex_base::EngineSettings defaults = tex_base::currentEngineSettings();
   EXPECT_EQ(defaults.timeout, milliseconds(10000));
   EXPECT_EQ(defaults.pdftexPath, "/usr/bin/pdftex");
+  EXPECT_EQ(defaults.sandbox, tex_base::SandboxMode::kAuto);
+  EXPECT_EQ(defaults.warmEngines, 1);
 
   ::setenv("ZOR_TEX_TIMEOUT", "1.5", 1);
   ::setenv("ZOR_PDFTEX", "/opt/pdftex", 1);
+  ::setenv("ZOR_TEX_SANDBOX", "require", 1);
+  ::setenv("ZOR_TEX_WARM", "0", 1);
   tex_base::EngineSettings changed = tex_base::currentEngineSettings();
   EXPECT_EQ(changed.timeout, milliseconds(1500));
   EXPECT_EQ(changed.pdftexPath, "/opt/pdftex");
+  EXPECT_EQ(changed.sandbox, tex_base::SandboxMode::kRequire);
+  EXPECT_EQ(changed.warmEngines, 0);
+  ::unsetenv("ZOR_TEX_SANDBOX");
+  ::unsetenv("ZOR_TEX_WARM");
 
   ::setenv("ZOR_TEX_TIMEOUT", "forever", 1);
   ::setenv("ZOR_PDFTEX", "pdftex", 1);

@@ -99,6 +99,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample{"font switches", {"{\\bf bold} {\\it italic} {\\tt mono} $\\alpha\\leq\\beta$"}}),
     [](const ::testing::TestParamInfo<Sample>& info) { return "Sample" + std::to_string(info.index); });
 
+// Dollar signs: the driver rewrites a display pair "$$" to inline math in display style, but an
+// escaped dollar is never half of a pair. Each typesets as latex typesets the expected body.
+TEST(DollarRewritingTest, EscapedDollarsTypesetAsLatexTypesetsThem) {
+  struct Case {
+    const char* text;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"$\\$$", " $\\$$"},
+      {"\\$$x$", " \\$$x$"},
+      {"$$x$$", " $\\displaystyle x$"},
+      {"\\$\\$ and \\\\ $$y$$", " \\$\\$ and \\\\ $\\displaystyle y$"},
+  };
+  for (const Case& c : cases) {
+    const Typeset library = typesetWithLibrary({c.text});
+    ASSERT_TRUE(library.succeeded) << c.text;
+    const std::string direct =
+        zor_engine_test::runLatexDirectly(zorlatex::makeDocumentText(c.body).substr(sizeof kFormatLine - 1));
+    ASSERT_FALSE(direct.empty()) << c.text;
+    EXPECT_EQ(library.dvi, direct) << c.text;
+  }
+}
+
 TEST(TypesetCacheTest, SameStringsTwiceRunTheEngineOnceAndGiveEqualDvi) {
   ASSERT_TRUE(typesetWithLibrary({"warm-up for the cache test"}).succeeded);
   const std::vector<std::string> strings = {"$y = mx + c$", "twice"};

@@ -70,4 +70,22 @@ TEST(CacheEvictionTest, AMissBeyond10000EntriesStartsAgainFromOne) {
   }
 }
 
+TEST(CacheEvictionTest, ResultsPastTheByteBoundEmptyTheCacheFirst) {
+  scripted_engine::reset();
+  zorlatex::sharedDviCache().clear();
+  // Four results of 52 MiB fit the bound of 256 MiB; the fifth would pass it.
+  scripted_engine::script().useDefaultOutputs = false;
+  scripted_engine::script().outputs = {
+      scripted_engine::Output{"zorarticle.dvi", scripted_engine::StreamKind::Content, std::string(52u << 20, 'b'), 0}};
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(ranEngine("big " + std::to_string(i)));
+  EXPECT_EQ(4u, entries());
+  EXPECT_GT(zorlatex::dviCache->bytes(), std::size_t(200) << 20);
+  EXPECT_TRUE(ranEngine("big 4"));
+  EXPECT_EQ(1u, entries());
+  EXPECT_LE(zorlatex::dviCache->bytes(), zorlatex::kDviCacheByteLimit);
+  EXPECT_FALSE(ranEngine("big 4"));
+  EXPECT_TRUE(ranEngine("big 0"));
+  zorlatex::sharedDviCache().clear();
+}
+
 }  // namespace

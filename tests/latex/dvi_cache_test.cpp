@@ -128,6 +128,42 @@ TEST(DviCacheTest, ClearForgetsSuccessesAndFailures) {
   EXPECT_EQ("kept", bytesOf(*out));
 }
 
+TEST(DviCacheTest, StoreThatWouldPassTheByteBoundEmptiesTheCacheFirst) {
+  EXPECT_EQ(std::size_t(256) << 20, zorlatex::kDviCacheByteLimit);
+  DVICache cache(100);
+  // Each entry counts its key and its bytes: 2 + 38.
+  std::unique_ptr<DVI> forty = makeDvi(std::string(38, 'd'));
+  cache.store(" a", forty.get());
+  cache.store(" b", forty.get());
+  cache.store(" c", nullptr);
+  EXPECT_EQ(82u, cache.bytes());
+  std::unique_ptr<DVI> eighteen = makeDvi(std::string(16, 'e'));
+  cache.store(" e", eighteen.get());
+  EXPECT_EQ(100u, cache.bytes());
+  EXPECT_EQ(4u, cache.size());
+
+  // One byte more than the bound allows: the cache starts again from this entry.
+  std::unique_ptr<DVI> one = makeDvi("x");
+  cache.store(" f", one.get());
+  EXPECT_EQ(1u, cache.size());
+  EXPECT_EQ(3u, cache.bytes());
+  DVI* out = kUntouched;
+  EXPECT_FALSE(cache.lookup(" a", &out));
+  EXPECT_FALSE(cache.lookup(" c", &out));
+  ASSERT_TRUE(cache.lookup(" f", &out));
+  std::unique_ptr<DVI> owned(out);
+  EXPECT_EQ("x", bytesOf(*owned));
+
+  // An entry larger than the whole bound is not kept, and does not empty the cache.
+  std::unique_ptr<DVI> huge = makeDvi(std::string(99, 'h'));
+  cache.store(" h", huge.get());
+  EXPECT_EQ(1u, cache.size());
+  EXPECT_FALSE(cache.lookup(" h", &out));
+
+  cache.clear();
+  EXPECT_EQ(0u, cache.bytes());
+}
+
 TEST(DviCacheTest, ProcessWideCacheIsMadeOnceUnderTheLock) {
   boost::mutex::scoped_lock lock(zorlatex::parseMutex);
   zorlatex::DVICache& first = zorlatex::sharedDviCache();

@@ -63,7 +63,11 @@ TEST_F(ParseTest, EngineReadsTheBodyInTheDocumentFrame) {
       {"pair then a single dollar", {"$$$"}, R"( $\displaystyle $)"},
       {"two pairs then a single", {"$$$$$"}, R"( $\displaystyle $$)"},
       {"display runs across strings", {"$$a", "b$$"}, R"( \vbox{\hbox{$\displaystyle a}\hbox{b$}})"},
-      {"backslash before a pair", {R"(\$$x$$)"}, R"( \$\displaystyle x$)"},
+      {"escaped dollar is never half of a pair", {R"(\$$x$$)"}, R"( \$$x$\displaystyle )"},
+      {"escaped dollar inside math", {R"($\$$)"}, R"( $\$$)"},
+      {"escaped backslash before a pair", {R"(\\$$x$$)"}, R"( \\$\displaystyle x$)"},
+      {"escape reaches across the join", {"a\\", "$$b$$"}, R"( \vbox{\hbox{a\}\hbox{$\displaystyle b$}})"},
+      {"trailing backslash", {"a\\"}, " a\\"},
       {"tab and newline pass", {"a\tb\nc"}, " a\tb\nc"},
       {"every byte below DEL but the dollar", {controlAndPrintableAscii()},
        " " + controlAndPrintableAscii()},
@@ -105,7 +109,7 @@ TEST_F(ParseTest, DocumentOfUpTo1300BytesIsTypeset) {
 
 TEST_F(ParseTest, BytesFromDelUpwardAreRejectedWithoutAnEngineRun) {
   const std::vector<std::vector<std::string>> rejected = {
-      {"caf\xE9"}, {"del\x7F"}, {"fine", "\x80"}, {"\xFF"}, {"$$\xC3\xA9$$"},
+      {"caf\xE9"}, {"del\x7F"}, {"fine", "\x80"}, {"\xFF"}, {"$$\xC3\xA9$$"}, {"\\\xE9"},
   };
   for (const std::vector<std::string>& strings : rejected) {
     SCOPED_TRACE(strings.back());
@@ -170,6 +174,21 @@ TEST_F(ParseTest, FailedRunIsRememberedWithoutRunningTheEngineAgain) {
   EXPECT_TRUE(second.outWritten);
   EXPECT_EQ(nullptr, second.dvi);
   EXPECT_EQ(1, script().processed);
+}
+
+TEST_F(ParseTest, FailureThatMayPassIsNotRemembered) {
+  // A timeout, a limit or a program that could not start: the engine says the failure may pass.
+  script().succeed = false;
+  script().lastingFailure = false;
+  latex_test::ParseResult first = typeset({"timed out once"});
+  EXPECT_FALSE(first.ok);
+  EXPECT_EQ(nullptr, first.dvi);
+  EXPECT_EQ(1, script().processed);
+
+  script().succeed = true;
+  latex_test::ParseResult second = typeset({"timed out once"});
+  EXPECT_TRUE(second.ok);
+  EXPECT_EQ(2, script().processed);
 }
 
 TEST_F(ParseTest, MissingDviOutputGivesACachedEmptyDvi) {

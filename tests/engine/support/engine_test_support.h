@@ -25,7 +25,8 @@
 
 #include "latex/file_opener.h"
 #include "engine/engine_kpathsea.h"
-#include "engine/engine_staging_dir.h"
+#include "engine/engine_job_directory.h"
+#include "engine/engine_support_tree.h"
 #include "platform/tex_engine.h"
 
 namespace zor_engine_test {
@@ -58,19 +59,23 @@ inline void removeTree(const std::string& path) {
   }
 }
 
-// A directory of the test's own, removed with its contents.
+// A directory of the test's own, removed with its contents by the process that made it (not by
+// a child a test forked, which exits through the same destructors).
 class TempDir {
  public:
-  TempDir() {
+  TempDir() : owner_(::getpid()) {
     char pattern[] = "/tmp/zor-engine-test-XXXXXX";
     if (::mkdtemp(pattern) != nullptr) path_ = pattern;
   }
-  ~TempDir() { removeTree(path_); }
+  ~TempDir() {
+    if (::getpid() == owner_) removeTree(path_);
+  }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
 
  private:
+  pid_t owner_;
   std::string path_;
 };
 
@@ -105,12 +110,24 @@ class PrivateTmpdirEnvironment : public ::testing::Environment {
   TempDir dir_;
 };
 
-// Staging directories still present under the engine's parent directory.
+// This process's directory of the engine (staged tree and job directories).
+inline std::string processDirectory() {
+  return tex_base::stagingParentDirectory() + "/" +
+         tex_base::processDirectoryName(::getpid(), tex_base::processStartTime(::getpid()));
+}
+
+// What runs left behind: job directories in this process's directory, and directories of the
+// engine under the parent directory that are not this process's.
 inline std::vector<std::string> stagingLeftovers() {
   std::vector<std::string> left;
-  const std::string prefix = tex_base::kStagingDirectoryPrefix;
+  const std::string prefix = tex_base::kProcessDirectoryPrefix;
+  const std::string own = processDirectory();
   for (const std::string& name : directoryEntries(tex_base::stagingParentDirectory())) {
-    if (name.compare(0, prefix.size(), prefix) == 0) left.push_back(name);
+    const std::string path = tex_base::stagingParentDirectory() + "/" + name;
+    if (name.compare(0, prefix.size(), prefix) == 0 && path != own) left.push_back(name);
+  }
+  for (const std::string& name : directoryEntries(own)) {
+    if (name != "tree") left.push_back(name);
   }
   return left;
 }

@@ -93,6 +93,7 @@ class EngineImpl {
     run.flag = flag_;
     run.opener = &opener_;
     run.succeed = s.succeed;
+    run.lasting = s.lastingFailure;
     run.throwInProcess = s.throwInProcess;
     if (s.useDefaultOutputs) {
       run.outputs.push_back(scripted_engine::Output{"zorarticle.dvi",
@@ -105,12 +106,14 @@ class EngineImpl {
     s.flags.push_back(run.flag);
     if (s.onProcess) s.onProcess(run);
     if (run.throwInProcess) throw std::runtime_error("scripted engine: failure by request");
+    lasting_ = !run.succeed && run.lasting;
     if (!run.succeed) return false;
     for (const scripted_engine::Output& output : run.outputs) addOutput(output);
     return true;
   }
 
   const std::vector<EngineOutput*>& outputs() const { return records_; }
+  bool lasting() const { return lasting_; }
 
  private:
   void addOutput(const scripted_engine::Output& output) {
@@ -139,6 +142,7 @@ class EngineImpl {
   }
 
   std::istringstream& input_;
+  bool lasting_ = false;
   bool flag_;
   FileOpener& opener_;
   std::vector<std::unique_ptr<scripted_engine::OwnedOutput>> owned_;
@@ -159,5 +163,7 @@ Engine::~Engine() = default;
 bool Engine::process() { return impl_->process(); }
 
 const std::vector<EngineOutput*>& Engine::getOutputs() const { return impl_->outputs(); }
+
+bool Engine::lastFailureIsLasting() const { return impl_->lasting(); }
 
 }  // namespace tex_base

@@ -34,6 +34,8 @@ struct Run {
   bool flag = false;
   tex_base::FileOpener* opener = nullptr;
   bool succeed = true;
+  // Whether a failed run says the same document would fail again.
+  bool lasting = true;
   bool throwInProcess = false;
   std::vector<Output> outputs;
 };
@@ -41,6 +43,8 @@ struct Run {
 struct Script {
   // What every run does unless a hook changes it.
   bool succeed = true;
+  // What a failed run answers to lastFailureIsLasting().
+  bool lastingFailure = true;
   bool throwInConstructor = false;
   bool throwInProcess = false;
   // When unset, a run offers one output "zorarticle.dvi" whose bytes are the document text, so

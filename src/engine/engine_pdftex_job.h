@@ -1,0 +1,70 @@
+#ifndef ZOR_ENGINE_ENGINE_PDFTEX_JOB_H
+#define ZOR_ENGINE_ENGINE_PDFTEX_JOB_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+#include "engine/engine_child_process.h"
+#include "engine/engine_confinement.h"
+#include "engine/engine_job_directory.h"
+#include "engine/engine_settings.h"
+#include "engine/engine_support_tree.h"
+
+namespace tex_base {
+
+// What TeX may write, per file: a label's DVI and log are a few kilobytes. A flood of pages or
+// messages hits this long before the disk fills.
+extern const unsigned long long kLargestOutputFile;
+// What one run may write over all its files: a confined run can write its two outputs only,
+// each within the per-file limit; an unconfined one is watched for this total.
+extern const unsigned long long kLargestOutputTotal;
+
+// One pdfTeX process over a job directory of its own, for one document. Destroying it kills
+// the process if it still runs and removes the directory.
+class PdftexJob {
+ public:
+  explicit PdftexJob(const StagedSupportTree& tree);
+  ~PdftexJob();
+  PdftexJob(const PdftexJob&) = delete;
+  PdftexJob& operator=(const PdftexJob&) = delete;
+
+  // Makes the job directory: the configuration, the two outputs (made empty here, so that a
+  // confined TeX can write them but make nothing else), and the document: `text` as a file, or
+  // with `viaPipe` a named pipe that this side holds open for writing.
+  bool prepare(const std::string& text, bool viaPipe);
+
+  // Starts pdfTeX with `format` over the prepared directory. False, with `failure` saying why,
+  // when it could not be started or confined as `confinement` demands.
+  bool start(const EngineSettings& settings, const std::string& format, Confinement confinement,
+             ChildOutcome* failure);
+
+  // For a document given through the pipe: writes `text` whole (it must fit the pipe's buffer),
+  // and at the end closes this side so that TeX sees the end of the file.
+  bool feed(const std::string& text);
+  void endFeed();
+
+  // Waits for pdfTeX to end or kills it at `deadline`.
+  ChildOutcome finish(std::chrono::steady_clock::time_point deadline);
+
+  bool hasEnded() const { return child_.hasEnded(); }
+  pid_t pid() const { return child_.pid(); }
+
+  // An output TeX wrote (not the empty placeholder); false when there is none.
+  bool readOutput(const std::string& name, std::string* content) const;
+
+ private:
+  const StagedSupportTree& tree_;
+  JobDirectory directory_;
+  ChildProcess child_;
+  int pipeFd_;
+};
+
+// The name of each output TeX writes for the job ("zorarticle.dvi", "zorarticle.log").
+std::string dviOutputName();
+std::string logOutputName();
+
+}  // namespace tex_base
+
+#endif
