@@ -58,9 +58,10 @@ CodesetFamily classify(const char* codeset) {
 // -1 while no override is in force; otherwise the CodesetFamily to answer with.
 std::atomic<int> overrideFamily{-1};
 
-// The tokenizer asks once per character, so the classification of the last code set seen is
-// kept per thread. It is keyed on the code set's name itself (not on where the C library keeps
-// it), so a locale change is noticed even if the new name lands at the old address.
+// The tokenizer asks once per line and then about every byte in a double-byte code set, so the
+// classification of the last code set seen is kept per thread. It is keyed on the code set's
+// name itself (not on where the C library keeps it), so a locale change is noticed even if the
+// new name lands at the old address.
 struct CodesetCache {
   char name[kMaxNormalisedName * 2 + 1] = {};
   bool valid = false;
