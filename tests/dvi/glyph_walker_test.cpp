@@ -40,7 +40,11 @@ struct TexLiveLoader {
   }
 
   static bool find(const std::string& name, TfmMetrics& metrics) {
-    if (name.find_first_of("/'") != std::string::npos) return false;
+    // Corrupted files make up names of any bytes; only plain ones reach the shell.
+    if (name.empty() ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos) {
+      return false;
+    }
     std::FILE* pipe = ::popen(("kpsewhich " + name + ".tfm").c_str(), "r");
     if (pipe == nullptr) return false;
     char buffer[4096] = {0};
