@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 
 #include "fuzz/fuzz_input.h"
 #include "zortex/zortex.h"
@@ -47,9 +48,8 @@ class FuzzMetrics : public zortex::AbstractFontMetricsTemplate<CharT, String> {
 
   void setFont(zortex::FontInfoTemplate<CharT, String>* font) override {
     touchString(font->getName());
-    pointSize_ = font->getPointSize();
-    static_cast<void>(font->getWeight());
-    static_cast<void>(font->getAngle());
+    volatile double sink = font->getPointSize() + font->getWeight() + font->getAngle();
+    static_cast<void>(sink);
   }
   double getPointScale() override { return pointScale_; }
   int getHeight() override { return next(); }
@@ -77,7 +77,6 @@ class FuzzMetrics : public zortex::AbstractFontMetricsTemplate<CharT, String> {
   int answers_[kAnswers];
   unsigned calls_ = 0;
   double pointScale_;
-  double pointSize_ = 0.0;
   bool tight_;
   bool widthPerUnit_;
 };
@@ -85,7 +84,7 @@ class FuzzMetrics : public zortex::AbstractFontMetricsTemplate<CharT, String> {
 template <class CharT, class String>
 class FuzzStrUtil : public zortex::TexStrUtilTemplate<CharT, String> {
  public:
-  FuzzStrUtil(Knobs& knobs) : skipMask_(knobs.u32()), copyMask_(knobs.u32()) {}
+  explicit FuzzStrUtil(Knobs& knobs) : skipMask_(knobs.u32()), copyMask_(knobs.u32()) {}
 
   // Lines are told apart by the order of the calls within one pass, which is good enough to let
   // the input decide which lines are skipped or copied.
