@@ -1,8 +1,13 @@
-// Typesetting a LaTeX label through the library, against TeX Live's latex run by hand on the
-// same document, and a cache hit. Each cold iteration typesets a text not seen before, so the
-// cache never answers it.
+// Typesetting a LaTeX label through the library, against pdfTeX run directly on the support
+// tree's own (uncompressed) format with the same document, against TeX Live's latex, and a cache
+// hit. Each typesetting iteration uses a text not seen before, so the cache never answers it.
+// The library's runs are also measured in a host that holds 2 GiB of touched memory (":2048"),
+// with the CPU the host's own process spends per request as the counter host_cpu_ms.
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,14 +15,19 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/engine_child_process.h"
+#include "engine/engine_kpathsea.h"
 #include "latex/document.h"
 #include "platform/host_services.h"
 #include "zorlatex/latex_parser.h"
+
+extern char** environ;
 
 namespace {
 
@@ -42,68 +52,198 @@ std::string freshText() {
   return "label " + std::to_string(serial) + " $x^{" + std::to_string(serial % 97) + "}_i$";
 }
 
-// The library learns which support files a label needs on its first request; measure after that.
+// What TeX reads for `text`: the library's document without its format line.
+std::string documentFor(const std::string& text) {
+  const unsigned char* strings[] = {reinterpret_cast<const unsigned char*>(text.c_str())};
+  return zorlatex::makeDocumentText(zorlatex::makeBodyText(strings, 1)).substr(sizeof "%&latex " - 1);
+}
+
+// Makes the host hold exactly `megabytes` of memory, every page touched, until the next call.
+void holdBallast(std::size_t megabytes) {
+  static std::vector<char*> held;
+  while (held.size() > megabytes) {
+    std::free(held.back());
+    held.pop_back();
+  }
+  while (held.size() < megabytes) {
+    char* block = static_cast<char*>(std::malloc(1 << 20));
+    if (block == nullptr) return;
+    std::memset(block, 1, 1 << 20);
+    held.push_back(block);
+  }
+}
+
+double hostCpuMilliseconds() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The first request of a process stages the support tree; measure after that.
 void warmUp() {
   static bool done = false;
   if (!done) done = typeset("warm-up");
 }
 
 void BM_ColdTypeset(benchmark::State& state) {
+  ::setenv("ZOR_TEX_WARM", "0", 1);
+  holdBallast(static_cast<std::size_t>(state.range(0)));
   warmUp();
+  double hostCpu = 0;
   for (auto _ : state) {
     const std::string text = freshText();
-    if (!typeset(text)) {
+    const double before = hostCpuMilliseconds();
+    const bool ok = typeset(text);
+    hostCpu += hostCpuMilliseconds() - before;
+    if (!ok) {
       state.SkipWithError("typesetting failed");
       break;
     }
   }
+  state.counters["host_cpu_ms"] = benchmark::Counter(hostCpu, benchmark::Counter::kAvgIterations);
 }
 // Most of the work is in the child process: iterations are counted by the wall clock.
-BENCHMARK(BM_ColdTypeset)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ColdTypeset)->Arg(0)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-// TeX Live's latex (its own configuration, compressed format) run on the document the library
-// would give its engine, in a directory prepared beforehand with our document class.
-void BM_BareLatex(benchmark::State& state) {
-  char pattern[] = "/tmp/zor-latex-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    state.SkipWithError("no temporary directory");
-    return;
+// Runs `argv` in `dir` with `environment`, output to /dev/null, started without copying the host
+// (posix_spawn); true when it exits with status 0.
+bool spawnAndWait(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                  const std::string& dir) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  const std::string program = argv[0];
+  // posix_spawn has no chdir before glibc 2.29's addchdir_np; a shell-free way is to run from
+  // the directory itself.
+  char previous[4096];
+  if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(dir.c_str()) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  const bool back = ::chdir(previous) == 0;
+  if (spawned != 0 || !back) return false;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  const std::string dir = pattern;
-  const std::string classFile = std::string(svKelvoRoot()) + "/sys/tex/zorarticle.cls";
-  std::ofstream(dir + "/zorarticle.cls", std::ios::binary) << readFile(classFile);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    char pattern[] = "/tmp/zor-latex-bench-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    for (const std::string& name : created_) ::unlink((path_ + "/" + name).c_str());
+    ::rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(path_ + "/" + name, std::ios::binary) << content;
+    created_.push_back(name);
+  }
+  void expect(const std::string& name) { created_.push_back(name); }
+
+ private:
+  std::string path_;
+  std::vector<std::string> created_;
+};
+
+// pdfTeX run directly on the support tree's uncompressed format, with the library's command line
+// and configuration (searching the tree's four directories), no confinement and no staging.
+void BM_DirectPdftex(benchmark::State& state) {
+  holdBallast(0);
+  ScratchDirectory dir;
+  const std::string root = std::string(svKelvoRoot()) + "/sys/tex";
+  const std::string searchPath = dir.path() + ":" + root + "/tfm:" + root + ":" + root + "/latex/base:" + root +
+                                 "/format/smallendian";
+  dir.write("texmf.cnf", tex_base::privateTexmfCnf(searchPath));
+  dir.expect("zorarticle.dvi");
+  dir.expect("zorarticle.log");
+  dir.expect("zorjob.tex");
+  std::vector<std::string> environment = tex_base::confinedEnvironment(searchPath, dir.path());
+  const std::vector<std::string> argv = {"/usr/bin/pdftex", "-fmt=latex", "-jobname=zorarticle",
+                                         "-no-parse-first-line", "-interaction=nonstopmode", "-output-format=dvi",
+                                         "-no-shell-escape", "zorjob.tex"};
   for (auto _ : state) {
-    const std::string text = freshText();
-    const unsigned char* strings[] = {reinterpret_cast<const unsigned char*>(text.c_str())};
-    const std::string document = zorlatex::makeDocumentText(zorlatex::makeBodyText(strings, 1));
-    // What follows "%&latex " is what TeX reads.
-    std::ofstream(dir + "/label.tex", std::ios::binary) << document.substr(8);
+    std::ofstream(dir.path() + "/zorjob.tex", std::ios::binary) << documentFor(freshText());
+    if (!spawnAndWait(argv, environment, dir.path())) {
+      state.SkipWithError("pdftex failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_DirectPdftex)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// TeX Live's latex (its own configuration, compressed format) on the same document, in a
+// directory prepared beforehand with our document class.
+void BM_BareLatex(benchmark::State& state) {
+  ScratchDirectory dir;
+  dir.write("zorarticle.cls", readFile(std::string(svKelvoRoot()) + "/sys/tex/zorarticle.cls"));
+  dir.expect("zorarticle.dvi");
+  dir.expect("zorarticle.log");
+  dir.expect("label.tex");
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  const std::vector<std::string> argv = {"/usr/bin/latex", "-interaction=nonstopmode", "-jobname=zorarticle",
+                                         "label.tex"};
+  for (auto _ : state) {
+    std::ofstream(dir.path() + "/label.tex", std::ios::binary) << documentFor(freshText());
+    if (!spawnAndWait(argv, environment, dir.path())) {
+      state.SkipWithError("latex failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_BareLatex)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// Starting a trivial program, the library's way (no copy of the host's address space) against
+// fork(), with and without 2 GiB held by the host.
+void BM_StartChild(benchmark::State& state) {
+  holdBallast(static_cast<std::size_t>(state.range(0)));
+  tex_base::ChildSetup setup;
+  setup.program = "/bin/true";
+  setup.arguments = {"true"};
+  tex_base::ChildLimits limits;
+  limits.wallClock = std::chrono::milliseconds(5000);
+  limits.addressSpaceBytes = 1ull << 30;
+  limits.fileSizeBytes = 0;
+  limits.cpuSeconds = 5;
+  limits.openFiles = 64;
+  for (auto _ : state) {
+    const tex_base::ChildOutcome outcome = tex_base::runConfinedChild(setup, limits, 0);
+    if (outcome.ending != tex_base::ChildOutcome::Ending::kExited) {
+      state.SkipWithError("child failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_StartChild)->Arg(0)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ForkChild(benchmark::State& state) {
+  holdBallast(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
-          ::chdir(dir.c_str()) != 0) {
-        ::_exit(127);
-      }
-      char* const argv[] = {const_cast<char*>("latex"), const_cast<char*>("-interaction=nonstopmode"),
-                            const_cast<char*>("-jobname=zorarticle"), const_cast<char*>("label.tex"), nullptr};
-      ::execv("/usr/bin/latex", argv);
+      char* const argv[] = {const_cast<char*>("true"), nullptr};
+      ::execv("/bin/true", argv);
       ::_exit(127);
     }
     int status = 0;
     while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("latex failed");
-      break;
-    }
   }
-  for (const char* name : {"zorarticle.cls", "label.tex", "zorarticle.dvi", "zorarticle.log"}) {
-    ::unlink((dir + "/" + name).c_str());
-  }
-  ::rmdir(dir.c_str());
 }
-BENCHMARK(BM_BareLatex)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ForkChild)->Arg(0)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CacheHit(benchmark::State& state) {
   warmUp();
