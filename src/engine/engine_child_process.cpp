@@ -98,6 +98,8 @@ struct ChildPlan {
   PlannedLimit limits[6];
   int limitCount;
   int landlockRuleset;
+  bool killWithParent;
+  pid_t parent;
   long largestDescriptor;
   volatile int startError;
 };
@@ -108,6 +110,11 @@ struct ChildPlan {
 __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int childMain(void* argument) {
   ChildPlan* plan = static_cast<ChildPlan*>(argument);
   ::syscall(SYS_setpgid, 0, 0);
+  if (plan->killWithParent) {
+    ::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0UL, 0UL, 0UL);
+    // A parent gone before the request took effect is not noticed by it.
+    if (::syscall(SYS_getppid) != plan->parent) ::syscall(SYS_exit, 127);
+  }
   // Inherited dispositions survive execve when they are "ignore"; a limit signal must kill.
   KernelSignalAction defaultAction = {SIG_DFL, 0, nullptr, 0};
   for (int sig = 1; sig <= kLastSignal; ++sig) {
@@ -228,6 +235,11 @@ void ChildProcess::killAndReap() {
 
 bool ChildProcess::hasEnded() const { return pid_ <= 0 || processHasExited(pid_); }
 
+void ChildProcess::disown() {
+  pid_ = -1;
+  killAndReap();
+}
+
 bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, ChildOutcome* outcome) {
   *outcome = ChildOutcome();
   if (pid_ > 0) return false;
@@ -272,6 +284,8 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
   plan.limitCount = 0;
   for (const PlannedLimit& limit : planned) plan.limits[plan.limitCount++] = limit;
   plan.landlockRuleset = setup.landlockRuleset;
+  plan.killWithParent = setup.killWithParent;
+  plan.parent = ::getpid();
   plan.largestDescriptor = ::sysconf(_SC_OPEN_MAX);
   if (plan.largestDescriptor < 0 || plan.largestDescriptor > kLargestDescriptorToClose) {
     plan.largestDescriptor = kLargestDescriptorToClose;

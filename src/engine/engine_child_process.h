@@ -32,6 +32,9 @@ struct ChildSetup {
   bool standardOutputToDiagnostics = false;
   // A Landlock ruleset the child enters (with no_new_privs) right before execve; -1: none.
   int landlockRuleset = -1;
+  // The kernel kills the child when the thread that started it ends (for a child that may wait
+  // for its parent indefinitely and must not outlive it).
+  bool killWithParent = false;
   // For a child whose writes the kernel does not confine: the parent adds up the regular files
   // in this directory while it waits and kills the child once they pass `watchedBytes`. -1: none.
   int watchedDirectory = -1;
@@ -78,6 +81,8 @@ class ChildProcess {
 
   // Whether the started child has ended already (it is left unreaped).
   bool hasEnded() const;
+  // Forgets the child without killing or reaping it (in a forked process, where it is not ours).
+  void disown();
   pid_t pid() const { return pid_; }
 
  private:

@@ -85,6 +85,14 @@ void JobDirectory::removeAll() {
   path_.clear();
 }
 
+void JobDirectory::disown() {
+  if (fd_ >= 0) ::close(fd_);
+  if (parentFd_ >= 0) ::close(parentFd_);
+  fd_ = -1;
+  parentFd_ = -1;
+  path_.clear();
+}
+
 bool JobDirectory::addFile(const std::string& name, const std::string& text) {
   if (fd_ < 0) return false;
   const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -33,6 +33,9 @@ class JobDirectory {
   // Makes the named pipe `name` (mode 0600).
   bool addPipe(const std::string& name);
 
+  // Forgets the directory without removing it (in a forked process, where it is not ours).
+  void disown();
+
   // The content of the file `name`; false when it is missing, not a regular file or larger than
   // `maxBytes`.
   bool readFile(const std::string& name, std::size_t maxBytes, std::string* content) const;

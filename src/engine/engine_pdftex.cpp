@@ -6,6 +6,11 @@
 // kernel (Landlock) lets it read only the staged tree, its own directory and what its loader
 // needs, and write only its two outputs. TeX sees the whole tree from the start, so one request
 // is one run.
+//
+// Most of a run is spent before the label's own text is read (format, class, \begin{document}).
+// So, unless ZOR_TEX_WARM=0, engines are started ahead of time: each has run the documents' fixed
+// beginning and waits on a named pipe for the rest. A request takes one, hands the rest of its
+// document over, and a replacement is started at once; a request that finds none runs cold.
 
 #include "platform/tex_engine.h"
 
@@ -25,6 +30,7 @@
 #include "engine/engine_settings.h"
 #include "engine/engine_statistics.h"
 #include "engine/engine_support_tree.h"
+#include "engine/engine_warm_pool.h"
 
 namespace tex_base {
 
@@ -95,18 +101,34 @@ bool EngineImpl::process() {
   const std::string formatFile = request.format + ".fmt";
   if (::faccessat(tree->descriptor, formatFile.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) != 0) return false;
 
-  const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
-  PdftexJob job(*tree);
-  if (!job.prepare(request.text, false)) return false;
+  const WarmKey key = warmKeyFor(settings, request.format, confinement);
+  std::unique_ptr<PdftexJob> job;
+  if (settings.warmEngines > 0) job = takeWarmEngine(key, request.text);
   ChildOutcome outcome;
-  {
+  if (job) {
+    // The time limit starts at the hand-over, as it would at a cold start.
+    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
     EngineRunScope counted;
-    if (!job.start(settings, request.format, confinement, &outcome)) return false;
-    outcome = job.finish(deadline);
+    countWarmRun();
+    const bool handed = handOver(*job, request.text);
+    replenishWarmEngines(*tree, settings, key, settings.warmEngines);
+    // A hand-over that could not be written leaves TeX waiting: it is ended at once, and counts
+    // as a failure that may pass.
+    outcome = job->finish(handed ? deadline : std::chrono::steady_clock::now());
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+    job.reset(new PdftexJob(*tree));
+    if (!job->prepare(request.text, false)) return false;
+    {
+      EngineRunScope counted;
+      if (!job->start(settings, request.format, confinement, false, &outcome)) return false;
+      outcome = job->finish(deadline);
+    }
+    replenishWarmEngines(*tree, settings, key, settings.warmEngines);
   }
-  collectOutputs(job);
+  collectOutputs(*job);
   std::string dvi;
-  const bool wroteDvi = job.readOutput(dviOutputName(), &dvi);
+  const bool wroteDvi = job->readOutput(dviOutputName(), &dvi);
   if (outcome.ending == ChildOutcome::Ending::kExited && outcome.exitStatus == 0 && wroteDvi) return true;
   lasting_ = isLastingFailure(outcome, wroteDvi);
   return false;

@@ -1,6 +1,8 @@
 #include "engine/engine_pdftex_job.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include "engine/engine_kpathsea.h"
 #include "engine/engine_landlock.h"
 #include "engine/engine_names.h"
+#include "engine/engine_warm_pool.h"
 
 namespace tex_base {
 
@@ -20,6 +23,9 @@ namespace {
 // pdfTeX with the LaTeX format needs under 100 MB of address space.
 const unsigned long long kAddressSpace = 1ull << 30;
 const unsigned long long kOpenFiles = 256;
+// How often the parent looks whether TeX has read the whole document from the pipe (TeX opens
+// the pipe after loading the format, some tens of milliseconds after its start).
+const useconds_t kPipeDrainPollMicroseconds = 200;
 // What is kept of pdfTeX's standard error; nothing reads it but a person debugging.
 const std::size_t kLargestDiagnostics = 1 << 16;
 
@@ -49,7 +55,7 @@ unsigned long long cpuSecondsFor(std::chrono::milliseconds wallClock) {
 std::string dviOutputName() { return std::string(kJobName) + ".dvi"; }
 std::string logOutputName() { return std::string(kJobName) + ".log"; }
 
-PdftexJob::PdftexJob(const StagedSupportTree& tree) : tree_(tree), pipeFd_(-1) {}
+PdftexJob::PdftexJob(const StagedSupportTree& tree) : tree_(tree), pipeFd_(-1), starter_(0) {}
 
 PdftexJob::~PdftexJob() {
   endFeed();
@@ -63,7 +69,7 @@ bool PdftexJob::prepare(const std::string& text, bool viaPipe) {
   if (!directory_.addFile(dviOutputName(), std::string()) || !directory_.addFile(logOutputName(), std::string())) {
     return false;
   }
-  if (!viaPipe) return directory_.addFile(kDocumentFileName, text);
+  if (!viaPipe) return directory_.addFile(kDocumentFileName, documentLines(text));
   if (!directory_.addPipe(kDocumentFileName)) return false;
   // Opened for reading and writing, so that the open does not wait for a reader and TeX's open
   // does not wait for a writer.
@@ -72,7 +78,7 @@ bool PdftexJob::prepare(const std::string& text, bool viaPipe) {
 }
 
 bool PdftexJob::start(const EngineSettings& settings, const std::string& format, Confinement confinement,
-                      ChildOutcome* failure) {
+                      bool ahead, ChildOutcome* failure) {
   *failure = ChildOutcome();
   if (confinement == Confinement::kRefused) return false;
   ChildSetup setup;
@@ -80,6 +86,8 @@ bool PdftexJob::start(const EngineSettings& settings, const std::string& format,
   setup.arguments = pdftexArguments(settings, format);
   setup.environment = confinedEnvironment(runSearchPath(tree_.path, directory_.path()), directory_.path());
   setup.workingDirectory = directory_.descriptor();
+  setup.killWithParent = ahead;
+  starter_ = static_cast<pid_t>(::syscall(SYS_gettid));
   LandlockRuleset ruleset;
   if (confinement == Confinement::kLandlock) {
     const std::vector<std::string> readable = {tree_.path, directory_.path()};
@@ -119,8 +127,23 @@ void PdftexJob::endFeed() {
 }
 
 ChildOutcome PdftexJob::finish(std::chrono::steady_clock::time_point deadline) {
-  endFeed();
+  while (pipeFd_ >= 0) {
+    int unread = 0;
+    if (::ioctl(pipeFd_, FIONREAD, &unread) != 0 || unread == 0 || child_.hasEnded() ||
+        std::chrono::steady_clock::now() >= deadline) {
+      endFeed();
+      break;
+    }
+    ::usleep(kPipeDrainPollMicroseconds);
+  }
   return child_.wait(deadline, kLargestDiagnostics);
+}
+
+void PdftexJob::disown() {
+  endFeed();
+  child_.disown();
+  directory_.disown();
+  delete this;
 }
 
 bool PdftexJob::readOutput(const std::string& name, std::string* content) const {

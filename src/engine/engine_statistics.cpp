@@ -9,12 +9,22 @@ namespace {
 std::atomic<std::uint64_t> runsStarted(0);
 std::atomic<int> runsUnderWay(0);
 std::atomic<int> mostUnderWay(0);
+std::atomic<std::uint64_t> prestarted(0);
+std::atomic<std::uint64_t> warmRuns(0);
 
 }  // namespace
 
 std::uint64_t engineRunCount() { return runsStarted.load(); }
 
 int engineMostConcurrentRuns() { return mostUnderWay.load(); }
+
+std::uint64_t enginePrestartCount() { return prestarted.load(); }
+
+std::uint64_t engineWarmRunCount() { return warmRuns.load(); }
+
+void countPrestartedEngine() { prestarted.fetch_add(1); }
+
+void countWarmRun() { warmRuns.fetch_add(1); }
 
 EngineRunScope::EngineRunScope() {
   runsStarted.fetch_add(1);

@@ -11,6 +11,12 @@ std::uint64_t engineRunCount();
 // The most runs that were ever under way at the same moment.
 int engineMostConcurrentRuns();
 
+// Engines started ahead of time since the process began, and requests they served.
+std::uint64_t enginePrestartCount();
+std::uint64_t engineWarmRunCount();
+void countPrestartedEngine();
+void countWarmRun();
+
 // Counts one run for as long as it lives.
 class EngineRunScope {
  public:

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "engine/engine_kpathsea.h"
 #include "engine/engine_job_directory.h"
 #include "engine/engine_support_tree.h"
+#include "engine/engine_warm_pool.h"
 #include "platform/tex_engine.h"
 
 namespace zor_engine_test {
@@ -116,9 +118,14 @@ inline std::string processDirectory() {
          tex_base::processDirectoryName(::getpid(), tex_base::processStartTime(::getpid()));
 }
 
-// What runs left behind: job directories in this process's directory, and directories of the
-// engine under the parent directory that are not this process's.
+// What runs left behind: job directories in this process's directory (but those of engines
+// started ahead of time, which wait for a request), and directories of the engine under the
+// parent directory that are not this process's.
 inline std::vector<std::string> stagingLeftovers() {
+  std::vector<std::string> waiting;
+  for (const tex_base::WaitingEngine& engine : tex_base::waitingWarmEngines()) {
+    waiting.push_back(engine.directory.substr(engine.directory.rfind('/') + 1));
+  }
   std::vector<std::string> left;
   const std::string prefix = tex_base::kProcessDirectoryPrefix;
   const std::string own = processDirectory();
@@ -127,7 +134,7 @@ inline std::vector<std::string> stagingLeftovers() {
     if (name.compare(0, prefix.size(), prefix) == 0 && path != own) left.push_back(name);
   }
   for (const std::string& name : directoryEntries(own)) {
-    if (name != "tree") left.push_back(name);
+    if (name != "tree" && std::find(waiting.begin(), waiting.end(), name) == waiting.end()) left.push_back(name);
   }
   return left;
 }
