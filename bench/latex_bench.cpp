@@ -1,8 +1,9 @@
-// Typesetting a LaTeX label through the library, against pdfTeX run directly on the support
-// tree's own (uncompressed) format with the same document, against TeX Live's latex, and a cache
-// hit. Each typesetting iteration uses a text not seen before, so the cache never answers it.
-// The library's runs are also measured in a host that holds 2 GiB of touched memory (":2048"),
-// with the CPU the host's own process spends per request as the counter host_cpu_ms.
+// Typesetting a LaTeX label through the library, cold (ZOR_TEX_WARM=0) and with engines started
+// ahead of time, against pdfTeX run directly on the support tree's own (uncompressed) format with
+// the same document, against TeX Live's latex, a burst of 50 labels, and a cache hit. Each
+// typesetting iteration uses a text not seen before, so the cache never answers it. The
+// library's runs are also measured in a host that holds 2 GiB of touched memory (":2048"), with
+// the CPU the host's own process spends per request as the counter host_cpu_ms.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,12 +14,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine_child_process.h"
@@ -104,6 +108,66 @@ void BM_ColdTypeset(benchmark::State& state) {
 }
 // Most of the work is in the child process: iterations are counted by the wall clock.
 BENCHMARK(BM_ColdTypeset)->Arg(0)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// Distinct labels with the pool of pre-started engines warm: before each timed request the host
+// waits (untimed) long enough for the replacement to have loaded. Timed from the call to its
+// return; median_ms is the median of those times.
+void BM_WarmTypeset(benchmark::State& state) {
+  ::setenv("ZOR_TEX_WARM", "1", 1);
+  holdBallast(static_cast<std::size_t>(state.range(0)));
+  warmUp();
+  std::vector<double> times;
+  double hostCpu = 0;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const std::string text = freshText();
+    const double cpuBefore = hostCpuMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = typeset(text);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    hostCpu += hostCpuMilliseconds() - cpuBefore;
+    state.SetIterationTime(took.count());
+    times.push_back(took.count() * 1e3);
+    if (!ok) {
+      state.SkipWithError("typesetting failed");
+      break;
+    }
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+  state.counters["host_cpu_ms"] = benchmark::Counter(hostCpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WarmTypeset)->Arg(0)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
+
+// A burst of 50 distinct labels back to back, as a plot asks for its tick labels: per_label_ms
+// is the burst's time divided by 50, with the pool on (ZOR_TEX_WARM=1) or off (0).
+void BM_Burst50(benchmark::State& state) {
+  ::setenv("ZOR_TEX_WARM", state.range(0) != 0 ? "1" : "0", 1);
+  holdBallast(0);
+  warmUp();
+  const int kLabels = 50;
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<std::string> texts;
+    for (int i = 0; i < kLabels; ++i) texts.push_back(freshText());
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& text : texts) {
+      if (!typeset(text)) {
+        state.SkipWithError("typesetting failed");
+        return;
+      }
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+    total += took.count();
+  }
+  state.counters["per_label_ms"] =
+      benchmark::Counter(total * 1e3 / kLabels, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Burst50)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Runs `argv` in `dir` with `environment`, output to /dev/null, started without copying the host
 // (posix_spawn); true when it exits with status 0.
