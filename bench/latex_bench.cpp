@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,18 +64,20 @@ std::string documentFor(const std::string& text) {
 }
 
 // Makes the host hold exactly `megabytes` of memory, every page touched, until the next call.
+// Mapped directly, so that releasing it really gives it back (malloc may keep freed memory).
 void holdBallast(std::size_t megabytes) {
-  static std::vector<char*> held;
-  while (held.size() > megabytes) {
-    std::free(held.back());
-    held.pop_back();
-  }
-  while (held.size() < megabytes) {
-    char* block = static_cast<char*>(std::malloc(1 << 20));
-    if (block == nullptr) return;
-    std::memset(block, 1, 1 << 20);
-    held.push_back(block);
-  }
+  static void* held = nullptr;
+  static std::size_t heldMegabytes = 0;
+  if (heldMegabytes == megabytes) return;
+  if (held != nullptr) ::munmap(held, heldMegabytes << 20);
+  held = nullptr;
+  heldMegabytes = 0;
+  if (megabytes == 0) return;
+  void* block = ::mmap(nullptr, megabytes << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return;
+  std::memset(block, 1, megabytes << 20);
+  held = block;
+  heldMegabytes = megabytes;
 }
 
 double hostCpuMilliseconds() {
