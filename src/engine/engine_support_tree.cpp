@@ -269,6 +269,13 @@ const StagedSupportTree* stagedSupportTree(FileOpener& opener) {
   tree = s.tree.load();
   if (tree != nullptr && s.owner.load() == pid) return tree;
   // A process forked from the one that staged stages its own: its parent's may go at any time.
+  // This process's copy of the parent's record is of no further use (the fork left one thread,
+  // and no engine of the parent's is used here).
+  if (tree != nullptr) {
+    s.tree.store(nullptr);
+    if (tree->descriptor >= 0) ::close(tree->descriptor);
+    delete tree;
+  }
   std::unique_ptr<StagedSupportTree> fresh(new StagedSupportTree);
   fresh->descriptor = -1;
   if (!stage(opener, fresh.get())) return nullptr;
