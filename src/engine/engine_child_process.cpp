@@ -85,8 +85,9 @@ struct PlannedLimit {
   struct rlimit value;
 };
 
-// Everything the child needs, prepared by the parent: the child only reads it, and writes
-// startError when a step before execve fails.
+// Everything the child needs, prepared by the parent. The child only reads it; when a step before
+// execve fails it writes the error to `report`, whose other end the parent reads (the write end
+// closes on execve, so the parent reads nothing at all when the program started).
 struct ChildPlan {
   const char* program;
   char* const* argv;
@@ -101,8 +102,15 @@ struct ChildPlan {
   bool killWithParent;
   pid_t parent;
   long largestDescriptor;
-  volatile int startError;
+  int report;
 };
+
+__attribute__((noreturn, no_sanitize("address", "undefined", "thread"))) void failStart(const ChildPlan* plan,
+                                                                                        int error) {
+  ::syscall(SYS_write, plan->report, &error, sizeof error);
+  ::syscall(SYS_exit_group, 127);
+  __builtin_unreachable();
+}
 
 // The child, sharing the parent's memory until execve: only raw system calls (through the one
 // libc entry `syscall`, resolved by the parent beforehand), nothing that allocates, locks or
@@ -113,7 +121,7 @@ __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int chi
   if (plan->killWithParent) {
     ::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0UL, 0UL, 0UL);
     // A parent gone before the request took effect is not noticed by it.
-    if (::syscall(SYS_getppid) != plan->parent) ::syscall(SYS_exit, 127);
+    if (::syscall(SYS_getppid) != plan->parent) failStart(plan, ESRCH);
   }
   // Inherited dispositions survive execve when they are "ignore"; a limit signal must kill.
   KernelSignalAction defaultAction = {SIG_DFL, 0, nullptr, 0};
@@ -127,8 +135,7 @@ __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int chi
   if (::syscall(SYS_dup3, plan->input, 0, 0) < 0 || ::syscall(SYS_dup3, plan->output, 1, 0) < 0 ||
       ::syscall(SYS_dup3, plan->error, 2, 0) < 0 ||
       (plan->workingDirectory >= 0 && ::syscall(SYS_fchdir, plan->workingDirectory) != 0)) {
-    plan->startError = errno;
-    ::syscall(SYS_exit, 127);
+    failStart(plan, errno);
   }
   for (int i = 0; i < plan->limitCount; ++i) {
     ::syscall(SYS_prlimit64, 0, plan->limits[i].resource, &plan->limits[i].value, nullptr);
@@ -137,16 +144,17 @@ __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int chi
   if (plan->landlockRuleset >= 0 &&
       (::syscall(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1UL, 0UL, 0UL, 0UL) != 0 ||
        ::syscall(SYS_landlock_restrict_self, plan->landlockRuleset, 0U) != 0)) {
-    plan->startError = errno;
-    ::syscall(SYS_exit, 127);
+    failStart(plan, errno);
   }
-  if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-    for (long fd = 3; fd < plan->largestDescriptor; ++fd) ::syscall(SYS_close, fd);
+  // Everything but the report, which closes itself on execve.
+  if (::syscall(SYS_close_range, 3U, static_cast<unsigned>(plan->report - 1), 0U) != 0 ||
+      ::syscall(SYS_close_range, static_cast<unsigned>(plan->report + 1), ~0U, 0U) != 0) {
+    for (long fd = 3; fd < plan->largestDescriptor; ++fd) {
+      if (fd != plan->report) ::syscall(SYS_close, fd);
+    }
   }
   ::syscall(SYS_execve, plan->program, plan->argv, plan->envp);
-  plan->startError = errno == 0 ? ENOEXEC : errno;
-  ::syscall(SYS_exit, 127);
-  return 127;
+  failStart(plan, errno == 0 ? ENOEXEC : errno);
 }
 
 int openProcessDescriptor(pid_t pid) {
@@ -290,7 +298,20 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
   if (plan.largestDescriptor < 0 || plan.largestDescriptor > kLargestDescriptorToClose) {
     plan.largestDescriptor = kLargestDescriptorToClose;
   }
-  plan.startError = 0;
+  int reportFds[2];
+  if (::pipe2(reportFds, O_CLOEXEC) != 0) {
+    outcome->startError = errno;
+    return false;
+  }
+  Descriptor reportRead(reportFds[0]);
+  Descriptor reportWriteLow(reportFds[1]);
+  Descriptor reportWrite(aboveStandardStreams(reportWriteLow.get()));
+  reportWriteLow.reset();
+  if (reportWrite.get() < 0) {
+    outcome->startError = errno;
+    return false;
+  }
+  plan.report = reportWrite.get();
 
   void* stack = ::mmap(nullptr, kChildStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
                        -1, 0);
@@ -307,20 +328,32 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
   const int savedErrno = errno;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer keeps its own state beside every thread and cannot follow a child that
+  // shares the address space; its builds copy it instead.
+  pid_t pid = ::fork();
+  if (pid == 0) childMain(&plan);
+#else
   const pid_t pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes,
                             CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+#endif
   const int cloneErrno = errno;
   errno = savedErrno;
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::munmap(stack, kChildStackBytes);
+  reportWrite.reset();
   if (pid < 0) {
     outcome->startError = cloneErrno;
     return false;
   }
-  if (plan.startError != 0) {
+  int startError = 0;
+  ssize_t got;
+  while ((got = ::read(reportRead.get(), &startError, sizeof startError)) < 0 && errno == EINTR) {
+  }
+  if (got != 0) {
     int status;
     reapBlocking(pid, &status);
-    outcome->startError = plan.startError;
+    outcome->startError = got == sizeof startError && startError != 0 ? startError : EIO;
     return false;
   }
   pid_ = pid;
