@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -127,8 +128,9 @@ bool EngineImpl::process() {
     replenishWarmEngines(*tree, settings, key, settings.warmEngines);
   }
   collectOutputs(*job);
-  std::string dvi;
-  const bool wroteDvi = job->readOutput(dviOutputName(), &dvi);
+  const std::string dviName = dviOutputName();
+  const bool wroteDvi = std::any_of(outputPointers_.begin(), outputPointers_.end(),
+                                    [&dviName](const EngineOutput* output) { return output->name == dviName; });
   if (outcome.ending == ChildOutcome::Ending::kExited && outcome.exitStatus == 0 && wroteDvi) return true;
   lasting_ = isLastingFailure(outcome, wroteDvi);
   return false;
