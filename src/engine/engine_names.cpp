@@ -15,8 +15,8 @@ const char kFormatPrefix[] = "%&";
 const std::size_t kLongestFormatName = 32;
 const std::size_t kLongestStagedName = 200;
 
-// Files of the staging directory that TeX's requests must never replace: the engine's own
-// configuration and document, and kpathsea's databases, which would redirect its searches.
+// Names a staged support file may not have: the engine's own configuration and document, found
+// on the same search path, and kpathsea's databases, which would redirect its searches.
 const char* const kReservedNames[] = {
     kConfigurationFileName, kDocumentFileName, "ls-R", "ls-r", "aliases",
 };

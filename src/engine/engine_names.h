@@ -27,9 +27,10 @@ bool splitFormatRequest(const std::string& document, FormatRequest* request);
 // file name and -fmt=NAME cannot carry anything else to pdfTeX.
 bool isValidFormatName(const std::string& name);
 
-// Whether a name TeX asked for may become a file in the staging directory: a plain file name
-// (no '/', no "..", no leading '.', nothing but letters, digits and "._+-"), short enough for
-// any file system, and not one of the files the engine writes there itself.
+// Whether a name of the support tree may become a file in the staged directory: a plain file
+// name (no '/', no "..", no leading '.', nothing but letters, digits and "._+-"), short enough for
+// any file system, and not one of the files the engine writes beside it (its configuration, the
+// document) nor one of kpathsea's databases, which would redirect its searches.
 bool isStageableName(const std::string& name);
 
 }  // namespace tex_base
