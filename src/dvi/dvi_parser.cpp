@@ -84,34 +84,16 @@ void DVIParser::process(DVI const& dvi) {
         stack.pop(r);
         break;
       case DviAction::Right:
-        r.h = wrapAdd(r.h, signedLead);
-        break;
       case DviAction::W:
-        r.w = signedLead;
-        [[fallthrough]];
       case DviAction::W0:
-        r.h = wrapAdd(r.h, r.w);
-        break;
       case DviAction::X:
-        r.x = signedLead;
-        [[fallthrough]];
       case DviAction::X0:
-        r.h = wrapAdd(r.h, r.x);
-        break;
       case DviAction::Down:
-        r.v = wrapAdd(r.v, signedLead);
-        break;
       case DviAction::Y:
-        r.y = signedLead;
-        [[fallthrough]];
       case DviAction::Y0:
-        r.v = wrapAdd(r.v, r.y);
-        break;
       case DviAction::Z:
-        r.z = signedLead;
-        [[fallthrough]];
       case DviAction::Z0:
-        r.v = wrapAdd(r.v, r.z);
+        applyMovement(r, info.action, signedLead);
         break;
       case DviAction::FontNum:
         receiver.setFont(static_cast<int>(op) - 171);

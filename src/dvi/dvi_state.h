@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "dvi/dvi_opcodes.h"
 #include "dvi/dvi_reader.h"
 
 namespace zorlatex {
@@ -26,6 +27,50 @@ struct DviRegisters {
   int y = 0;
   int z = 0;
 };
+
+// Applies one of the movement commands (right, w, x, down, y, z and their register-only forms)
+// with its signed parameter; false for any other action, which the caller handles. Every reader
+// of DVI moves the same way, so the arithmetic lives here once.
+inline bool applyMovement(DviRegisters& r, DviAction action, int amount) {
+  switch (action) {
+    case DviAction::Right:
+      r.h = wrapAdd(r.h, amount);
+      return true;
+    case DviAction::W:
+      r.w = amount;
+      r.h = wrapAdd(r.h, r.w);
+      return true;
+    case DviAction::W0:
+      r.h = wrapAdd(r.h, r.w);
+      return true;
+    case DviAction::X:
+      r.x = amount;
+      r.h = wrapAdd(r.h, r.x);
+      return true;
+    case DviAction::X0:
+      r.h = wrapAdd(r.h, r.x);
+      return true;
+    case DviAction::Down:
+      r.v = wrapAdd(r.v, amount);
+      return true;
+    case DviAction::Y:
+      r.y = amount;
+      r.v = wrapAdd(r.v, r.y);
+      return true;
+    case DviAction::Y0:
+      r.v = wrapAdd(r.v, r.y);
+      return true;
+    case DviAction::Z:
+      r.z = amount;
+      r.v = wrapAdd(r.v, r.z);
+      return true;
+    case DviAction::Z0:
+      r.v = wrapAdd(r.v, r.z);
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The push-down stack: 170 levels of six registers each, in fixed storage.
 class DviStack {

@@ -176,34 +176,16 @@ void Walker::run(const unsigned char* data, std::size_t length) {
         stack_.pop(r_);
         break;
       case DviAction::Right:
-        r_.h = wrapAdd(r_.h, signedLead);
-        break;
       case DviAction::W:
-        r_.w = signedLead;
-        [[fallthrough]];
       case DviAction::W0:
-        r_.h = wrapAdd(r_.h, r_.w);
-        break;
       case DviAction::X:
-        r_.x = signedLead;
-        [[fallthrough]];
       case DviAction::X0:
-        r_.h = wrapAdd(r_.h, r_.x);
-        break;
       case DviAction::Down:
-        r_.v = wrapAdd(r_.v, signedLead);
-        break;
       case DviAction::Y:
-        r_.y = signedLead;
-        [[fallthrough]];
       case DviAction::Y0:
-        r_.v = wrapAdd(r_.v, r_.y);
-        break;
       case DviAction::Z:
-        r_.z = signedLead;
-        [[fallthrough]];
       case DviAction::Z0:
-        r_.v = wrapAdd(r_.v, r_.z);
+        applyMovement(r_, info.action, signedLead);
         break;
       case DviAction::FontNum:
       case DviAction::Font: {
