@@ -1,7 +1,6 @@
 #include "latex_painter.h"
 
 #include <cairo-ft.h>
-#include FT_MODULE_H
 
 #include <cmath>
 #include <vector>
@@ -14,56 +13,21 @@ namespace {
 // that size for every glyph.
 constexpr double kMaxDrawnPixelSize = 8192;
 
-// Cairo may keep a font face in its caches after we release it, so the face carries its own
-// references to the FT_Face and the FreeType library and drops them when cairo is done.
-struct FaceHold {
-  FT_Library library;
-  FT_Face face;
-};
-
-const cairo_user_data_key_t kFaceHoldKey = {};
-
-void releaseFaceHold(void* data) {
-  auto* hold = static_cast<FaceHold*>(data);
-  FT_Done_Face(hold->face);
-  FT_Done_Library(hold->library);
-  delete hold;
-}
-
 bool sameColor(const zorlatex::GlyphColor& a, const zorlatex::GlyphColor& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
 }  // namespace
 
-LatexPainter::LatexPainter(Type1Fonts& fonts, double dpi) : fonts_(fonts), dpi_(dpi) {}
+// Outlines hinted by FreeType's Type 1 hinter, as dvipng draws them: stems and the tips of thin
+// strokes (the radical's) land on the same pixels. Metrics stay unhinted (see draw), so every
+// character keeps TeX's position.
+LatexPainter::LatexPainter(Type1Fonts& fonts, double dpi) : fonts_(fonts), dpi_(dpi), faces_(FT_LOAD_DEFAULT) {}
 
-LatexPainter::~LatexPainter() {
-  for (auto& entry : faces_) cairo_font_face_destroy(entry.second);
-}
+LatexPainter::~LatexPainter() = default;
 
 cairo_font_face_t* LatexPainter::cairoFace(const Type1Font& font) {
-  auto found = faces_.find(font.face);
-  if (found != faces_.end()) return found->second;
-  // Outlines hinted by FreeType's Type 1 hinter, as dvipng draws them: stems and the tips of
-  // thin strokes (the radical's) land on the same pixels. Metrics stay unhinted (see draw), so
-  // every character keeps TeX's position.
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(font.face, FT_LOAD_DEFAULT);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
-    return nullptr;
-  }
-  auto* hold = new FaceHold{fonts_.library(), font.face};
-  FT_Reference_Library(hold->library);
-  FT_Reference_Face(hold->face);
-  if (cairo_font_face_set_user_data(face, &kFaceHoldKey, hold, releaseFaceHold) !=
-      CAIRO_STATUS_SUCCESS) {
-    releaseFaceHold(hold);
-    cairo_font_face_destroy(face);
-    return nullptr;
-  }
-  faces_.emplace(font.face, face);
-  return face;
+  return faces_.faceFor(fonts_.library(), font.face);
 }
 
 void LatexPainter::drawRules(cairo_t* cr, const LatexLabel& label, double x, double y,

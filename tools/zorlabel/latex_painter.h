@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include "cairo_faces.h"
 #include "latex_label.h"
 #include "type1_fonts.h"
 
@@ -41,7 +42,7 @@ class LatexPainter {
 
   Type1Fonts& fonts_;
   double dpi_;
-  std::map<FT_Face, cairo_font_face_t*> faces_;
+  CairoFaces faces_;
   int skipped_ = 0;
   std::string problem_;
 };

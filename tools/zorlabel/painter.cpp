@@ -1,7 +1,6 @@
 #include "painter.h"
 
 #include <cairo-ft.h>
-#include FT_MODULE_H
 
 #include <cmath>
 
@@ -18,52 +17,18 @@ constexpr double kMaxDrawnPixelSize = 8192;
 constexpr double kObliqueShear = 0.2;
 constexpr double kBoldStroke = 0.04;
 
-// Cairo may keep a font face in its caches after we release it, so the face carries its own
-// references to the FT_Face and the FreeType library and drops them when cairo is done.
-struct FaceHold {
-  FT_Library library;
-  FT_Face face;
-};
-
-const cairo_user_data_key_t kFaceHoldKey = {};
-
-void releaseFaceHold(void* data) {
-  auto* hold = static_cast<FaceHold*>(data);
-  FT_Done_Face(hold->face);
-  FT_Done_Library(hold->library);
-  delete hold;
-}
-
 }  // namespace
 
-Painter::Painter(FontRegistry& registry, double dpi) : registry_(registry), core_(registry, dpi, "serif") {}
+// Unhinted outlines: hinting would move glyphs away from the advances that were measured.
+Painter::Painter(FontRegistry& registry, double dpi)
+    : registry_(registry), core_(registry, dpi, "serif"), faces_(FT_LOAD_NO_HINTING) {}
 
-Painter::~Painter() {
-  for (auto& entry : faces_) cairo_font_face_destroy(entry.second);
-}
+Painter::~Painter() = default;
 
 cairo_font_face_t* Painter::fontFace(ResolvedFont& font) {
   // One cairo face per file: cairo shares its faces by FT_Face, so styles that the file lacks
   // are made here when drawing rather than set on the shared face.
-  auto found = faces_.find(font.face);
-  if (found != faces_.end()) return found->second;
-  // Unhinted outlines: hinting would move glyphs away from the advances that were measured.
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(font.face, FT_LOAD_NO_HINTING);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
-    return nullptr;
-  }
-  auto* hold = new FaceHold{registry_.library(), font.face};
-  FT_Reference_Library(hold->library);
-  FT_Reference_Face(hold->face);
-  if (cairo_font_face_set_user_data(face, &kFaceHoldKey, hold, releaseFaceHold) !=
-      CAIRO_STATUS_SUCCESS) {
-    releaseFaceHold(hold);
-    cairo_font_face_destroy(face);
-    return nullptr;
-  }
-  faces_.emplace(font.face, face);
-  return face;
+  return faces_.faceFor(registry_.library(), font.face);
 }
 
 void Painter::drawItems(cairo_t* cr, const std::vector<DrawItem>& items, double angle, Rgb ink) {

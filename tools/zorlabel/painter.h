@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include "cairo_faces.h"
 #include "font_metrics.h"
 #include "label.h"
 
@@ -47,7 +48,7 @@ class Painter {
 
   FontRegistry& registry_;
   MetricsCore core_;
-  std::map<FT_Face, cairo_font_face_t*> faces_;
+  CairoFaces faces_;
   int skipped_ = 0;
 };
 
