@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_support_tree.h"
+#include "engine/engine_write_all.h"
 
 namespace tex_base {
 
@@ -30,19 +31,6 @@ bool isUsableParent(const char* candidate) {
   }
   struct stat st;
   return ::stat(candidate, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool writeAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace

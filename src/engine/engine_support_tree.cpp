@@ -15,6 +15,7 @@
 
 #include "engine/engine_names.h"
 #include "engine/engine_job_directory.h"
+#include "engine/engine_write_all.h"
 
 namespace tex_base {
 
@@ -30,19 +31,6 @@ const std::size_t kMostSupportFiles = 100000;
 // TeX cannot make directories, so anything deeper than this was not made by us or TeX.
 const int kDeepestRemoval = 16;
 const std::size_t kCopyChunk = 1 << 20;
-
-bool writeAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 std::vector<std::string> entriesOf(int directory) {
   std::vector<std::string> names;
