@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "corpus/direct_latex.h"
 #include "corpus/label_corpus.h"
 #include "latex/document.h"
+#include "support/direct_latex.h"
 #include "zorlatex/dvi.h"
 #include "zorlatex/latex_parser.h"
 
@@ -58,12 +58,12 @@ LibraryRun typesetWithLibrary(const std::vector<std::string>& strings) {
 
 // The very document the library hands its engine, minus the format line that only the engine
 // reads, typeset by latex.
-zor_corpus_test::DirectRun typesetDirectly(const std::vector<std::string>& strings) {
+zor_test::DirectLatexRun typesetDirectly(const std::vector<std::string>& strings) {
   std::vector<const unsigned char*> pointers = pointersTo(strings);
   const std::string document =
       zorlatex::makeDocumentText(zorlatex::makeBodyText(pointers.data(), static_cast<int>(pointers.size())));
-  if (document.compare(0, sizeof kFormatLine - 1, kFormatLine) != 0) return zor_corpus_test::DirectRun();
-  return zor_corpus_test::runLatexDirectly(document.substr(sizeof kFormatLine - 1));
+  if (document.compare(0, sizeof kFormatLine - 1, kFormatLine) != 0) return zor_test::DirectLatexRun();
+  return zor_test::runLatexDirectly(document.substr(sizeof kFormatLine - 1));
 }
 
 // The DVI without its preamble comment: pre (247), format id, num, den, mag, comment length k,
@@ -128,7 +128,7 @@ class PlotLabelTest : public ::testing::TestWithParam<CorpusLabel> {};
 TEST_P(PlotLabelTest, LibraryAndLatexAgree) {
   const CorpusLabel& label = GetParam();
   const std::string what = describe(label);
-  const zor_corpus_test::DirectRun direct = typesetDirectly(label.strings);
+  const zor_test::DirectLatexRun direct = typesetDirectly(label.strings);
   ASSERT_TRUE(direct.started) << "latex could not be run for " << what;
   ASSERT_EQ(direct.succeeded, !label.rejected) << "latex itself, against the corpus's mark: " << what;
 

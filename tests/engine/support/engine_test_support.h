@@ -30,67 +30,17 @@
 #include "engine/engine_support_tree.h"
 #include "engine/engine_warm_pool.h"
 #include "platform/tex_engine.h"
+#include "support/direct_latex.h"
+#include "support/temp_dir.h"
 
 namespace zor_engine_test {
 
-inline bool pathExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-inline std::vector<std::string> directoryEntries(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* listing = ::opendir(path.c_str());
-  if (listing == nullptr) return names;
-  while (struct dirent* entry = ::readdir(listing)) {
-    const std::string name(entry->d_name);
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(listing);
-  return names;
-}
-
-inline void removeTree(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) {
-    for (const std::string& name : directoryEntries(path)) removeTree(path + "/" + name);
-    ::rmdir(path.c_str());
-  } else {
-    ::unlink(path.c_str());
-  }
-}
-
-// A directory of the test's own, removed with its contents by the process that made it (not by
-// a child a test forked, which exits through the same destructors).
-class TempDir {
- public:
-  TempDir() : owner_(::getpid()) {
-    char pattern[] = "/tmp/zor-engine-test-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    if (::getpid() == owner_) removeTree(path_);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  pid_t owner_;
-  std::string path_;
-};
-
-inline bool writeFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-  return static_cast<bool>(out);
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using zor_test::directoryEntries;
+using zor_test::pathExists;
+using zor_test::readFile;
+using zor_test::removeTree;
+using zor_test::TempDir;
+using zor_test::writeFile;
 
 inline std::string readStream(std::istream* stream) {
   if (stream == nullptr) return std::string();
@@ -193,40 +143,11 @@ inline std::string labelDocument(const std::string& body) {
          body + "}\\topskip 0pt \\copy0\\special{bounds: \\the\\wd0 \\the\\ht0 \\the\\dp0} \\end{document}";
 }
 
-// Typesets `text` (a document without any format line) with TeX Live's own latex, in a temporary
-// directory holding a copy of our document class, and returns the DVI it wrote ("" on failure).
-// The date is fixed to the engine's, so the DVI can be compared byte for byte.
+// The DVI that TeX Live's own latex writes for `text` (a document without any format line), or
+// "" when it stops with an error.
 inline std::string runLatexDirectly(const std::string& text) {
-  TempDir dir;
-  if (dir.path().empty()) return std::string();
-  if (!writeFile(dir.path() + "/label.tex", text)) return std::string();
-  if (!writeFile(dir.path() + "/zorarticle.cls", readFile(ZOR_SUPPORT_CLASS_FILE))) return std::string();
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-  environment.push_back(std::string("SOURCE_DATE_EPOCH=") + tex_base::kFixedSourceDateEpoch);
-  environment.push_back("FORCE_SOURCE_DATE=1");
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(&entry[0]);
-  envp.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::string();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
-        ::chdir(dir.path().c_str()) != 0) {
-      ::_exit(127);
-    }
-    char* const argv[] = {const_cast<char*>("latex"), const_cast<char*>("-interaction=nonstopmode"),
-                          const_cast<char*>("-no-shell-escape"), const_cast<char*>("-jobname=zorarticle"),
-                          const_cast<char*>("label.tex"), nullptr};
-    ::execve("/usr/bin/latex", argv, envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string();
-  return readFile(dir.path() + "/zorarticle.dvi");
+  const zor_test::DirectLatexRun run = zor_test::runLatexDirectly(text);
+  return run.succeeded ? run.dvi : std::string();
 }
 
 }  // namespace zor_engine_test
