@@ -12,42 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/allocation_counter.h"
 #include "tex/support/fakes.h"
 #include "zortex/zortex.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace zortex {
 namespace {
 
-// Allocations made while `body` runs.
-template <class Body>
-long countAllocations(Body body) {
-  allocations = 0;
-  counting = true;
-  body();
-  counting = false;
-  return allocations.load();
-}
+using zor_test::countAllocations;
 
 template <class CharT, class String>
 class QuietMetrics : public AbstractFontMetricsTemplate<CharT, String> {

@@ -11,40 +11,12 @@
 #include <vector>
 
 #include "font_metrics.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
 using zorlabel::FontMetrics;
 using zorlabel::FontRegistry;
-
-template <class F>
-long allocationsDuring(F&& work) {
-  allocations = 0;
-  counting = true;
-  work();
-  counting = false;
-  return allocations.load();
-}
 
 template <class CharT>
 using Str = std::basic_string<CharT>;
@@ -88,7 +60,7 @@ void checkHotPathAllocatesNothing() {
   const int first = label();  // resolves the fonts and loads the glyphs
   ASSERT_TRUE(metrics.error().empty()) << metrics.error();
   int again = 0;
-  EXPECT_EQ(allocationsDuring([&] { again = label(); }), 0);
+  EXPECT_EQ(zor_test::countAllocations([&] { again = label(); }), 0);
   EXPECT_EQ(again, first);
 }
 
