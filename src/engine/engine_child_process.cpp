@@ -63,6 +63,17 @@ class Descriptor {
 // overwrite one of the sources.
 int aboveStandardStreams(int fd) { return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 
+// A close-on-exec pipe whose write end, which the child keeps, is numbered above the standard
+// streams; false (with errno set) when it cannot be made.
+bool pipeForChild(Descriptor* read, Descriptor* write) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  read->reset(fds[0]);
+  Descriptor writeLow(fds[1]);
+  write->reset(aboveStandardStreams(writeLow.get()));
+  return write->get() >= 0;
+}
+
 std::vector<char*> pointerArray(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   pointers.reserve(strings.size() + 1);
@@ -257,16 +268,9 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
   Descriptor nullFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
   Descriptor nullHigh(aboveStandardStreams(nullFd.get()));
   Descriptor inputHigh(aboveStandardStreams(setup.standardInput >= 0 ? setup.standardInput : nullFd.get()));
-  int pipeFds[2];
-  if (nullHigh.get() < 0 || inputHigh.get() < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    outcome->startError = errno;
-    return false;
-  }
-  Descriptor errorRead(pipeFds[0]);
-  Descriptor errorWriteLow(pipeFds[1]);
-  Descriptor errorWrite(aboveStandardStreams(errorWriteLow.get()));
-  errorWriteLow.reset();
-  if (errorWrite.get() < 0) {
+  Descriptor errorRead;
+  Descriptor errorWrite;
+  if (nullHigh.get() < 0 || inputHigh.get() < 0 || !pipeForChild(&errorRead, &errorWrite)) {
     outcome->startError = errno;
     return false;
   }
@@ -298,16 +302,9 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
   if (plan.largestDescriptor < 0 || plan.largestDescriptor > kLargestDescriptorToClose) {
     plan.largestDescriptor = kLargestDescriptorToClose;
   }
-  int reportFds[2];
-  if (::pipe2(reportFds, O_CLOEXEC) != 0) {
-    outcome->startError = errno;
-    return false;
-  }
-  Descriptor reportRead(reportFds[0]);
-  Descriptor reportWriteLow(reportFds[1]);
-  Descriptor reportWrite(aboveStandardStreams(reportWriteLow.get()));
-  reportWriteLow.reset();
-  if (reportWrite.get() < 0) {
+  Descriptor reportRead;
+  Descriptor reportWrite;
+  if (!pipeForChild(&reportRead, &reportWrite)) {
     outcome->startError = errno;
     return false;
   }
