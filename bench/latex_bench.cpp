@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_child_process.h"
-#include "engine/engine_kpathsea.h"
+#include "engine/child_process.h"
+#include "engine/kpathsea.h"
 #include "latex/document.h"
 #include "platform/host_services.h"
 #include "zorlatex/latex_parser.h"

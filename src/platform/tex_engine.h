@@ -24,6 +24,36 @@ struct EngineOutput {
   std::string name;
 };
 
+// Why a run failed, beside the specified interface.
+enum class EngineFailureKind {
+  kNone,
+  kTeXError,            // TeX reported an error: `message` is its first error line ("! ..."),
+                        // `context` the log's context lines after it
+  kTimeout,             // the wall-clock limit ended the run
+  kOutputLimit,         // an output grew past its bound, or the document shipped out another page
+  kResourceLimit,       // a kernel limit (memory, CPU time, file size) ended the run
+  kProgramUnavailable,  // pdfTeX is missing or could not be started
+  kStagingFailed,       // the support tree could not be staged or is damaged
+  kSandboxUnavailable,  // the kernel cannot confine pdfTeX and the settings demand it
+  kOutputUnreadable,    // TeX wrote its output but it could not be read back (`error` holds errno)
+  kBadDocument,         // the document itself is unusable (too large, no format line)
+};
+
+struct EngineFailure {
+  EngineFailureKind kind = EngineFailureKind::kNone;
+  std::string message;  // one line, for a person
+  std::string context;  // TeX's context lines, for kTeXError; else empty
+  int error = 0;        // errno where one applies
+  // Whether the same document would fail the same way again (TeX itself found it wrong, and the
+  // support tree was intact), so that a cache may remember it.
+  bool lasting = false;
+};
+
+// What identifies this engine's results beyond the document: the support tree's manifest digest
+// and pdfTeX's version line, joined. Empty when they cannot be had (then nothing may be cached
+// across processes). Stages the tree through `opener` when it is not staged yet.
+std::string engineResultIdentity(FileOpener& opener);
+
 class EngineImpl;
 
 // One TeX run over a document. Outputs and their streams belong to the engine.
@@ -40,6 +70,8 @@ class Engine {
   // to its end and reported an error. A timeout, a limit, a program that could not be started
   // or a support tree that could not be staged may pass.
   bool lastFailureIsLasting() const;
+  // After process() returned false: why. kNone after a success.
+  const EngineFailure& lastFailure() const;
 
  private:
   std::unique_ptr<EngineImpl> impl_;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_child_process.h"
+#include "engine/child_process.h"
 #include "support/engine_test_support.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_child_process.h"
-#include "engine/engine_confinement.h"
-#include "engine/engine_landlock.h"
-#include "engine/engine_program_files.h"
+#include "engine/child_process.h"
+#include "engine/confinement.h"
+#include "engine/landlock.h"
+#include "engine/program_files.h"
 #include "support/engine_test_support.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_names.h"
-#include "engine/engine_statistics.h"
+#include "engine/names.h"
+#include "engine/statistics.h"
 #include "platform/tex_engine.h"
 #include "support/engine_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/support/engine_test_support.h"
-#include "engine/engine_statistics.h"
+#include "engine/statistics.h"
 #include "zorlatex/zorlatex.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_landlock.h"
-#include "engine/engine_statistics.h"
+#include "engine/landlock.h"
+#include "engine/statistics.h"
 #include "support/engine_test_support.h"
 #include "zorlatex/latex_parser.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/engine_job_directory.h"
+#include "engine/job_directory.h"
 #include "support/engine_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_names.h"
+#include "engine/names.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/engine_settings.h"
+#include "engine/settings.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_support_tree.h"
+#include "engine/support_tree.h"
 #include "support/engine_test_support.h"
 
 namespace {

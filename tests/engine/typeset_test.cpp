@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "latex/document.h"
-#include "engine/engine_statistics.h"
+#include "engine/statistics.h"
 #include "support/engine_test_support.h"
 #include "zorlatex/dvi.h"
 #include "zorlatex/latex_parser.h"

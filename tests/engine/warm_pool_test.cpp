@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_statistics.h"
-#include "engine/engine_warm_pool.h"
+#include "engine/statistics.h"
+#include "engine/warm_pool.h"
 #include "latex/document.h"
 #include "support/engine_test_support.h"
 #include "zorlatex/latex_parser.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_kpathsea.h"
+#include "engine/kpathsea.h"
 #include "support/temp_dir.h"
 
 namespace zor_test {

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "latex/file_opener.h"
-#include "engine/engine_kpathsea.h"
-#include "engine/engine_job_directory.h"
-#include "engine/engine_support_tree.h"
-#include "engine/engine_warm_pool.h"
+#include "engine/kpathsea.h"
+#include "engine/job_directory.h"
+#include "engine/support_tree.h"
+#include "engine/warm_pool.h"
 #include "platform/tex_engine.h"
 #include "support/direct_latex.h"
 #include "support/temp_dir.h"

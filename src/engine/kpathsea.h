@@ -1,5 +1,5 @@
-#ifndef ZOR_ENGINE_ENGINE_KPATHSEA_H
-#define ZOR_ENGINE_ENGINE_KPATHSEA_H
+#ifndef ZOR_ENGINE_KPATHSEA_H
+#define ZOR_ENGINE_KPATHSEA_H
 
 #include <string>
 #include <vector>

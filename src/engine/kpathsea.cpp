@@ -1,4 +1,4 @@
-#include "engine/engine_kpathsea.h"
+#include "engine/kpathsea.h"
 
 namespace tex_base {
 

@@ -1,11 +1,11 @@
-#ifndef ZOR_ENGINE_ENGINE_CONFINEMENT_H
-#define ZOR_ENGINE_ENGINE_CONFINEMENT_H
+#ifndef ZOR_ENGINE_CONFINEMENT_H
+#define ZOR_ENGINE_CONFINEMENT_H
 
 #include <string>
 #include <vector>
 
-#include "engine/engine_landlock.h"
-#include "engine/engine_settings.h"
+#include "engine/landlock.h"
+#include "engine/settings.h"
 
 namespace tex_base {
 

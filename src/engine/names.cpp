@@ -1,4 +1,4 @@
-#include "engine/engine_names.h"
+#include "engine/names.h"
 
 #include <cstddef>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "engine/engine_support_tree.h"
+#include "engine/support_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <set>
 #include <sstream>
 
-#include "engine/engine_names.h"
-#include "engine/engine_job_directory.h"
-#include "engine/engine_write_all.h"
+#include "engine/names.h"
+#include "engine/job_directory.h"
+#include "engine/write_all.h"
 
 namespace tex_base {
 

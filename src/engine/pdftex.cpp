@@ -24,14 +24,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_child_process.h"
-#include "engine/engine_confinement.h"
-#include "engine/engine_names.h"
-#include "engine/engine_pdftex_job.h"
-#include "engine/engine_settings.h"
-#include "engine/engine_statistics.h"
-#include "engine/engine_support_tree.h"
-#include "engine/engine_warm_pool.h"
+#include "engine/child_process.h"
+#include "engine/confinement.h"
+#include "engine/names.h"
+#include "engine/pdftex_job.h"
+#include "engine/settings.h"
+#include "engine/statistics.h"
+#include "engine/support_tree.h"
+#include "engine/warm_pool.h"
 
 namespace tex_base {
 
@@ -51,19 +51,21 @@ bool isLastingFailure(const ChildOutcome& outcome, bool wroteDvi) {
 
 class EngineImpl {
  public:
-  EngineImpl(std::istringstream& input, FileOpener& opener) : input_(input), opener_(opener), lasting_(false) {}
+  EngineImpl(std::istringstream& input, FileOpener& opener) : input_(input), opener_(opener) {}
 
   bool process();
   const std::vector<EngineOutput*>& outputs() const { return outputPointers_; }
-  bool lastFailureIsLasting() const { return lasting_; }
+  bool lastFailureIsLasting() const { return failure_.lasting; }
+  const EngineFailure& lastFailure() const { return failure_; }
 
  private:
   void collectOutputs(const PdftexJob& job);
   void clearOutputs();
+  bool fail(EngineFailureKind kind, std::string message);
 
   std::istringstream& input_;
   FileOpener& opener_;
-  bool lasting_;
+  EngineFailure failure_;
   std::vector<std::unique_ptr<std::istringstream>> streams_;
   std::vector<std::unique_ptr<EngineOutput>> outputRecords_;
   std::vector<EngineOutput*> outputPointers_;
@@ -86,21 +88,33 @@ void EngineImpl::collectOutputs(const PdftexJob& job) {
   }
 }
 
+bool EngineImpl::fail(EngineFailureKind kind, std::string message) {
+  failure_.kind = kind;
+  failure_.message = std::move(message);
+  return false;
+}
+
 bool EngineImpl::process() {
   clearOutputs();
-  lasting_ = false;
+  failure_ = EngineFailure();
   const std::string document = input_.str();
-  if (document.size() > kLargestDocument) return false;
+  if (document.size() > kLargestDocument) return fail(EngineFailureKind::kBadDocument, "the document is too large");
   FormatRequest request;
-  if (!splitFormatRequest(document, &request)) return false;
+  if (!splitFormatRequest(document, &request)) {
+    return fail(EngineFailureKind::kBadDocument, "the document does not name its format");
+  }
 
   const EngineSettings settings = currentEngineSettings();
   const Confinement confinement = currentConfinement(settings.sandbox);
-  if (confinement == Confinement::kRefused) return false;
+  if (confinement == Confinement::kRefused) {
+    return fail(EngineFailureKind::kSandboxUnavailable, "the kernel cannot confine pdfTeX (no Landlock)");
+  }
   const StagedSupportTree* tree = stagedSupportTree(opener_);
-  if (tree == nullptr) return false;
+  if (tree == nullptr) return fail(EngineFailureKind::kStagingFailed, "the support tree could not be staged");
   const std::string formatFile = request.format + ".fmt";
-  if (::faccessat(tree->descriptor, formatFile.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (::faccessat(tree->descriptor, formatFile.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail(EngineFailureKind::kStagingFailed, "the support tree has no " + formatFile);
+  }
 
   const WarmKey key = warmKeyFor(settings, request.format, confinement);
   std::unique_ptr<PdftexJob> job;
@@ -119,10 +133,14 @@ bool EngineImpl::process() {
   } else {
     const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
     job.reset(new PdftexJob(*tree));
-    if (!job->prepare(request.text, false)) return false;
+    if (!job->prepare(request.text, false)) {
+      return fail(EngineFailureKind::kStagingFailed, "the job directory could not be made");
+    }
     {
       EngineRunScope counted;
-      if (!job->start(settings, request.format, confinement, false, &outcome)) return false;
+      if (!job->start(settings, request.format, confinement, false, &outcome)) {
+        return fail(EngineFailureKind::kProgramUnavailable, "pdfTeX could not be started");
+      }
       outcome = job->finish(deadline);
     }
     replenishWarmEngines(*tree, settings, key, settings.warmEngines);
@@ -132,8 +150,27 @@ bool EngineImpl::process() {
   const bool wroteDvi = std::any_of(outputPointers_.begin(), outputPointers_.end(),
                                     [&dviName](const EngineOutput* output) { return output->name == dviName; });
   if (outcome.ending == ChildOutcome::Ending::kExited && outcome.exitStatus == 0 && wroteDvi) return true;
-  lasting_ = isLastingFailure(outcome, wroteDvi);
-  return false;
+  failure_.lasting = isLastingFailure(outcome, wroteDvi);
+  switch (outcome.ending) {
+    case ChildOutcome::Ending::kTimedOut:
+      return fail(EngineFailureKind::kTimeout, "TeX ran out of time");
+    case ChildOutcome::Ending::kOverOutputLimit:
+      return fail(EngineFailureKind::kOutputLimit, "TeX wrote more than a label may");
+    case ChildOutcome::Ending::kSignaled:
+      return fail(EngineFailureKind::kResourceLimit, "TeX was ended by a limit");
+    case ChildOutcome::Ending::kNotStarted:
+    case ChildOutcome::Ending::kLost:
+      return fail(EngineFailureKind::kProgramUnavailable, "pdfTeX could not be run");
+    case ChildOutcome::Ending::kExited:
+      break;
+  }
+  return fail(EngineFailureKind::kTeXError, wroteDvi ? "TeX reported an error" : "TeX made no page");
+}
+
+std::string engineResultIdentity(FileOpener& /*opener*/) {
+  // Until the tree and the program can vouch for their own identity, nothing is shared across
+  // processes.
+  return std::string();
 }
 
 Engine::Engine(std::istringstream& input, bool /*flag: no meaning for this engine*/, FileOpener& opener)
@@ -146,5 +183,7 @@ bool Engine::process() { return impl_->process(); }
 const std::vector<EngineOutput*>& Engine::getOutputs() const { return impl_->outputs(); }
 
 bool Engine::lastFailureIsLasting() const { return impl_->lastFailureIsLasting(); }
+
+const EngineFailure& Engine::lastFailure() const { return impl_->lastFailure(); }
 
 }  // namespace tex_base

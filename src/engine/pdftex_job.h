@@ -1,16 +1,16 @@
-#ifndef ZOR_ENGINE_ENGINE_PDFTEX_JOB_H
-#define ZOR_ENGINE_ENGINE_PDFTEX_JOB_H
+#ifndef ZOR_ENGINE_PDFTEX_JOB_H
+#define ZOR_ENGINE_PDFTEX_JOB_H
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <string>
 
-#include "engine/engine_child_process.h"
-#include "engine/engine_confinement.h"
-#include "engine/engine_job_directory.h"
-#include "engine/engine_settings.h"
-#include "engine/engine_support_tree.h"
+#include "engine/child_process.h"
+#include "engine/confinement.h"
+#include "engine/job_directory.h"
+#include "engine/settings.h"
+#include "engine/support_tree.h"
 
 namespace tex_base {
 

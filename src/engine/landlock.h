@@ -1,5 +1,5 @@
-#ifndef ZOR_ENGINE_ENGINE_LANDLOCK_H
-#define ZOR_ENGINE_ENGINE_LANDLOCK_H
+#ifndef ZOR_ENGINE_LANDLOCK_H
+#define ZOR_ENGINE_LANDLOCK_H
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/engine_child_process.h"
+#include "engine/child_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/descriptor.h"
 
 namespace tex_base {
 
@@ -37,27 +38,6 @@ const int kLastSignal = 64;
 #ifndef SYS_landlock_restrict_self
 #define SYS_landlock_restrict_self 446
 #endif
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // A copy of `fd` numbered 3 or above, so that putting the standard streams in place can never
 // overwrite one of the sources.

@@ -1,4 +1,4 @@
-#include "engine/engine_pdftex_job.h"
+#include "engine/pdftex_job.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "engine/engine_kpathsea.h"
-#include "engine/engine_landlock.h"
-#include "engine/engine_names.h"
-#include "engine/engine_warm_pool.h"
+#include "engine/kpathsea.h"
+#include "engine/landlock.h"
+#include "engine/names.h"
+#include "engine/warm_pool.h"
 
 namespace tex_base {
 

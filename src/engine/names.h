@@ -1,5 +1,5 @@
-#ifndef ZOR_ENGINE_ENGINE_NAMES_H
-#define ZOR_ENGINE_ENGINE_NAMES_H
+#ifndef ZOR_ENGINE_NAMES_H
+#define ZOR_ENGINE_NAMES_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "engine/engine_warm_pool.h"
+#include "engine/warm_pool.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/engine_statistics.h"
+#include "engine/statistics.h"
 
 namespace tex_base {
 

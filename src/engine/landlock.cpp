@@ -1,4 +1,4 @@
-#include "engine/engine_landlock.h"
+#include "engine/landlock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "engine/engine_program_files.h"
+#include "engine/program_files.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "engine/engine_child_process.h"
+#include "engine/child_process.h"
 
 namespace tex_base {
 

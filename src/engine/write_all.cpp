@@ -1,4 +1,4 @@
-#include "engine/engine_write_all.h"
+#include "engine/write_all.h"
 
 #include <unistd.h>
 

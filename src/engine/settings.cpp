@@ -1,4 +1,4 @@
-#include "engine/engine_settings.h"
+#include "engine/settings.h"
 
 #include <cerrno>
 #include <cmath>

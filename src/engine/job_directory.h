@@ -1,5 +1,5 @@
-#ifndef ZOR_ENGINE_ENGINE_JOB_DIRECTORY_H
-#define ZOR_ENGINE_ENGINE_JOB_DIRECTORY_H
+#ifndef ZOR_ENGINE_JOB_DIRECTORY_H
+#define ZOR_ENGINE_JOB_DIRECTORY_H
 
 #include <cstddef>
 #include <string>

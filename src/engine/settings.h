@@ -1,5 +1,5 @@
-#ifndef ZOR_ENGINE_ENGINE_SETTINGS_H
-#define ZOR_ENGINE_ENGINE_SETTINGS_H
+#ifndef ZOR_ENGINE_SETTINGS_H
+#define ZOR_ENGINE_SETTINGS_H
 
 #include <chrono>
 #include <string>

@@ -1,5 +1,5 @@
-#ifndef ZOR_ENGINE_ENGINE_PROGRAM_FILES_H
-#define ZOR_ENGINE_ENGINE_PROGRAM_FILES_H
+#ifndef ZOR_ENGINE_PROGRAM_FILES_H
+#define ZOR_ENGINE_PROGRAM_FILES_H
 
 #include <string>
 #include <vector>

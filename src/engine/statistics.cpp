@@ -1,4 +1,4 @@
-#include "engine/engine_statistics.h"
+#include "engine/statistics.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "engine/engine_job_directory.h"
+#include "engine/job_directory.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/engine_support_tree.h"
-#include "engine/engine_write_all.h"
+#include "engine/support_tree.h"
+#include "engine/write_all.h"
 
 namespace tex_base {
 

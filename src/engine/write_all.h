@@ -1,5 +1,5 @@
-#ifndef ZOR_ENGINE_ENGINE_WRITE_ALL_H
-#define ZOR_ENGINE_ENGINE_WRITE_ALL_H
+#ifndef ZOR_ENGINE_WRITE_ALL_H
+#define ZOR_ENGINE_WRITE_ALL_H
 
 #include <cstddef>
 

@@ -1,11 +1,11 @@
-#include "engine/engine_confinement.h"
+#include "engine/confinement.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 
-#include "engine/engine_program_files.h"
+#include "engine/program_files.h"
 
 namespace tex_base {
 

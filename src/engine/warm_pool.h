@@ -1,5 +1,5 @@
-#ifndef ZOR_ENGINE_ENGINE_WARM_POOL_H
-#define ZOR_ENGINE_ENGINE_WARM_POOL_H
+#ifndef ZOR_ENGINE_WARM_POOL_H
+#define ZOR_ENGINE_WARM_POOL_H
 
 #include <sys/types.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_confinement.h"
-#include "engine/engine_pdftex_job.h"
-#include "engine/engine_settings.h"
-#include "engine/engine_support_tree.h"
+#include "engine/confinement.h"
+#include "engine/pdftex_job.h"
+#include "engine/settings.h"
+#include "engine/support_tree.h"
 
 namespace tex_base {
 
