@@ -148,27 +148,38 @@ __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int chi
   failStart(plan, errno == 0 ? ENOEXEC : errno);
 }
 
-int openProcessDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-  const long fd = ::syscall(SYS_pidfd_open, pid, 0U);
-  if (fd >= 0) {
-    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-  }
-#else
-  (void)pid;
+#ifndef CLONE_PIDFD
+#define CLONE_PIDFD 0x00001000
 #endif
-  return -1;
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+#ifndef SYS_pidfd_send_signal
+#define SYS_pidfd_send_signal 424
+#endif
+
+int openProcessDescriptor(pid_t pid) {
+  // Race-free even after the fact: a child with exit signal 0 stays ours until we reap it.
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0U);
+  if (fd < 0) return -1;
+  ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  return static_cast<int>(fd);
 }
 
-bool processHasExited(pid_t pid) {
+// Whether the child has ended, leaving it unreaped (WNOWAIT), so that its process group still
+// exists to be killed. __WALL: a child that signals nothing at its end is invisible to a wait
+// without it.
+bool processHasExited(pid_t pid, int processFd) {
   siginfo_t info;
   info.si_pid = 0;
-  // WNOWAIT leaves the child a zombie, so its process group still exists to be killed.
-  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-    return errno == ECHILD;
-  }
-  return info.si_pid == pid;
+  const int options = WEXITED | WNOHANG | WNOWAIT | __WALL;
+  const int rc = processFd >= 0 ? ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd), &info, options)
+                                : ::waitid(P_PID, static_cast<id_t>(pid), &info, options);
+  if (rc != 0) return errno == ECHILD;
+  return info.si_pid != 0;
 }
 
 // Appends what can be read now; false at end of file or on an error other than "nothing yet".
@@ -207,8 +218,17 @@ unsigned long long directoryBytes(int directory) {
   return total;
 }
 
-void reapBlocking(pid_t pid, int* status) {
-  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+// Reaps a child that failed before execve; it cannot have been reaped elsewhere.
+void reapStarted(pid_t pid, int processFd) {
+  siginfo_t info;
+  if (processFd >= 0) {
+    while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd), &info, WEXITED | __WALL) != 0 &&
+           errno == EINTR) {
+    }
+    return;
+  }
+  int status;
+  while (::waitpid(pid, &status, __WALL) < 0 && errno == EINTR) {
   }
 }
 
@@ -218,12 +238,37 @@ ChildProcess::ChildProcess() : pid_(-1), errorRead_(-1), processFd_(-1), watched
 
 ChildProcess::~ChildProcess() { killAndReap(); }
 
+void ChildProcess::signalChild(int signal) const {
+  if (processFd_ >= 0) {
+    ::syscall(SYS_pidfd_send_signal, processFd_, signal, nullptr, 0U);
+  } else {
+    // Only on a kernel without pidfds: the number is still the child's, since nothing but this
+    // object waits for a child that signals nothing at its end.
+    ::kill(pid_, signal);
+  }
+}
+
+bool ChildProcess::reap(siginfo_t* info) const {
+  info->si_pid = 0;
+  int rc;
+  if (processFd_ >= 0) {
+    while ((rc = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd_), info, WEXITED | __WALL)) != 0 &&
+           errno == EINTR) {
+    }
+  } else {
+    while ((rc = ::waitid(P_PID, static_cast<id_t>(pid_), info, WEXITED | __WALL)) != 0 && errno == EINTR) {
+    }
+  }
+  return rc == 0 && info->si_pid == pid_;
+}
+
 void ChildProcess::killAndReap() {
   if (pid_ > 0) {
+    // The group's number cannot be taken by another while its leader, our child, is unreaped.
     ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
-    int status;
-    reapBlocking(pid_, &status);
+    signalChild(SIGKILL);
+    siginfo_t info;
+    reap(&info);
     pid_ = -1;
   }
   if (errorRead_ >= 0) ::close(errorRead_);
@@ -232,7 +277,7 @@ void ChildProcess::killAndReap() {
   processFd_ = -1;
 }
 
-bool ChildProcess::hasEnded() const { return pid_ <= 0 || processHasExited(pid_); }
+bool ChildProcess::hasEnded() const { return pid_ <= 0 || processHasExited(pid_, processFd_); }
 
 void ChildProcess::disown() {
   pid_ = -1;
@@ -305,14 +350,24 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
   const int savedErrno = errno;
+  int processFd = -1;
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer keeps its own state beside every thread and cannot follow a child that
-  // shares the address space; its builds copy it instead.
-  pid_t pid = ::fork();
+  // shares the address space; its builds copy it instead (a raw clone: fork's wrapper would
+  // ask for SIGCHLD).
+  pid_t pid = static_cast<pid_t>(::syscall(SYS_clone, static_cast<unsigned long>(CLONE_PIDFD), nullptr, &processFd,
+                                           nullptr, nullptr));
   if (pid == 0) childMain(&plan);
 #else
-  const pid_t pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes,
-                            CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  // Exit signal 0: see the class comment. The pidfd comes with the child, so no other number
+  // than its own is ever signalled.
+  pid_t pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes, CLONE_VM | CLONE_VFORK | CLONE_PIDFD,
+                      &plan, &processFd);
+  if (pid < 0 && errno == EINVAL) {
+    // A kernel before 5.2 knows no CLONE_PIDFD.
+    processFd = -1;
+    pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes, CLONE_VM | CLONE_VFORK, &plan);
+  }
 #endif
   const int cloneErrno = errno;
   errno = savedErrno;
@@ -323,13 +378,18 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
     outcome->startError = cloneErrno;
     return false;
   }
+  if (processFd >= 0) {
+    ::fcntl(processFd, F_SETFD, FD_CLOEXEC);
+  } else {
+    processFd = openProcessDescriptor(pid);
+  }
+  Descriptor processDescriptor(processFd);
   int startError = 0;
   ssize_t got;
   while ((got = ::read(reportRead.get(), &startError, sizeof startError)) < 0 && errno == EINTR) {
   }
   if (got != 0) {
-    int status;
-    reapBlocking(pid, &status);
+    reapStarted(pid, processDescriptor.get());
     outcome->startError = got == sizeof startError && startError != 0 ? startError : EIO;
     return false;
   }
@@ -338,7 +398,7 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
   ::setpgid(pid, pid);
   ::fcntl(errorRead.get(), F_SETFL, ::fcntl(errorRead.get(), F_GETFL) | O_NONBLOCK);
   errorRead_ = errorRead.release();
-  processFd_ = openProcessDescriptor(pid);
+  processFd_ = processDescriptor.release();
   watchedDirectory_ = setup.watchedDirectory;
   watchedBytes_ = setup.watchedBytes;
   return true;
@@ -352,7 +412,7 @@ ChildOutcome ChildProcess::wait(std::chrono::steady_clock::time_point deadline, 
   bool timedOut = false;
   bool overLimit = false;
   while (!exited) {
-    if (processFd_ < 0 && processHasExited(pid_)) break;
+    if (processFd_ < 0 && processHasExited(pid_, -1)) break;
     if (watchedDirectory_ >= 0 && directoryBytes(watchedDirectory_) > watchedBytes_) {
       overLimit = true;
       break;
@@ -392,28 +452,25 @@ ChildOutcome ChildProcess::wait(std::chrono::steady_clock::time_point deadline, 
 
   // Whatever else the child started goes with it; its group lives on while it is unreaped.
   ::kill(-pid_, SIGKILL);
-  if (timedOut || overLimit) ::kill(pid_, SIGKILL);
+  if (timedOut || overLimit) signalChild(SIGKILL);
   if (errorOpen) drain(errorRead_, outcome.diagnostics, diagnosticsLimit);
 
-  int status = 0;
-  pid_t reaped;
-  while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-  }
-  const pid_t pid = pid_;
+  siginfo_t info;
+  const bool reaped = reap(&info);
   pid_ = -1;
   killAndReap();
   if (timedOut) {
     outcome.ending = ChildOutcome::Ending::kTimedOut;
   } else if (overLimit) {
     outcome.ending = ChildOutcome::Ending::kOverOutputLimit;
-  } else if (reaped != pid) {
+  } else if (!reaped) {
     outcome.ending = ChildOutcome::Ending::kLost;
-  } else if (WIFEXITED(status)) {
+  } else if (info.si_code == CLD_EXITED) {
     outcome.ending = ChildOutcome::Ending::kExited;
-    outcome.exitStatus = WEXITSTATUS(status);
+    outcome.exitStatus = info.si_status;
   } else {
     outcome.ending = ChildOutcome::Ending::kSignaled;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    outcome.signal = info.si_status;
   }
   return outcome;
 }

@@ -1,6 +1,7 @@
 #ifndef ZOR_ENGINE_CHILD_PROCESS_H
 #define ZOR_ENGINE_CHILD_PROCESS_H
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -48,7 +49,7 @@ struct ChildOutcome {
     kTimedOut,        // killed by the parent at the wall-clock limit
     kOverOutputLimit, // killed by the parent when the watched directory grew past its bound
     kNotStarted,      // no child could be made, or it failed before execve; startError says why
-    kLost,            // the child was reaped elsewhere (the host ignores SIGCHLD); no status
+    kLost,            // the child was reaped elsewhere (a host waiting for any child with __WALL); no status
   };
   Ending ending = Ending::kNotStarted;
   int exitStatus = -1;
@@ -64,6 +65,12 @@ struct ChildOutcome {
 // descriptor of this process besides its standard streams, its limits and, when given, its
 // Landlock ruleset. Safe in a multithreaded host. Destroying a child that still runs kills its
 // process group and reaps it.
+//
+// The host's own child handling cannot touch it: the child sends no signal when it ends (its
+// exit signal is 0), so neither an ignored SIGCHLD (which would reap it on the spot) nor a
+// handler that reaps with waitpid(-1) (which sees only children that signal) takes it; only a
+// wait that names it with __WALL does, and only this object waits so. It is signalled through
+// its pidfd, never by number.
 class ChildProcess {
  public:
   ChildProcess();
@@ -84,9 +91,14 @@ class ChildProcess {
   // Forgets the child without killing or reaping it (in a forked process, where it is not ours).
   void disown();
   pid_t pid() const { return pid_; }
+  // The child's pidfd, -1 on a kernel without them (before 5.3).
+  int processDescriptor() const { return processFd_; }
 
  private:
   void killAndReap();
+  void signalChild(int signal) const;
+  // Reaps the child (blocking); false when it was reaped elsewhere.
+  bool reap(siginfo_t* info) const;
 
   pid_t pid_;
   int errorRead_;
