@@ -1,11 +1,13 @@
 // tex_base::Engine over TeX Live's pdfTeX, run as a confined child process.
 //
-// The support tree is staged once per process, every file fetched through the FileOpener (the
-// only gate), into a private read-only directory. Each process() makes a directory of its own
-// for the document, the kpathsea configuration and the two outputs, and runs pdfTeX there: the
-// kernel (Landlock) lets it read only the staged tree, its own directory and what its loader
-// needs, and write only its two outputs. TeX sees the whole tree from the start, so one request
-// is one run.
+// The support tree is staged once per user and support tree, every file fetched through the
+// FileOpener (the only gate), into a read-only directory that the user's processes share. Each
+// process() makes a directory of its own for the document, the kpathsea configuration and the
+// two outputs, and runs pdfTeX there: the kernel (Landlock) lets it read only the staged tree,
+// its own directory and what its loader needs, and write only its two outputs, each bounded.
+// TeX sees the whole tree from the start, so one request is one run; a run that may have met a
+// damaged tree (files aged out of a temporary directory) has the tree checked, staged again
+// and the label run once more.
 //
 // Most of a run is spent before the label's own text is read (format, class, \begin{document}).
 // So, unless ZOR_TEX_WARM=0, engines are started ahead of time: each has run the documents' fixed
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,8 +29,12 @@
 
 #include "engine/child_process.h"
 #include "engine/confinement.h"
+#include "engine/failure_report.h"
 #include "engine/names.h"
+#include "engine/output_stream.h"
 #include "engine/pdftex_job.h"
+#include "engine/program_files.h"
+#include "engine/program_version.h"
 #include "engine/settings.h"
 #include "engine/statistics.h"
 #include "engine/support_tree.h"
@@ -39,13 +46,8 @@ namespace {
 
 // Documents are label-sized; anything this large is not one.
 const std::size_t kLargestDocument = 1 << 20;
-
-// TeX ran to its end and reported an error (its exit status for an error or a fatal error), or
-// ended without a page: the same document would do the same again.
-bool isLastingFailure(const ChildOutcome& outcome, bool wroteDvi) {
-  if (outcome.ending != ChildOutcome::Ending::kExited) return false;
-  return outcome.exitStatus == 1 || (outcome.exitStatus == 0 && !wroteDvi);
-}
+// A run that met a damaged tree is run once more over the tree staged again.
+const int kMostRuns = 2;
 
 }  // namespace
 
@@ -59,14 +61,17 @@ class EngineImpl {
   const EngineFailure& lastFailure() const { return failure_; }
 
  private:
-  void collectOutputs(const PdftexJob& job);
+  // One run of pdfTeX over `tree`; what it came to.
+  RunRecord run(const StagedSupportTree& tree, const EngineSettings& settings, const FormatRequest& request,
+                Confinement confinement);
+  void keepOutputs(RunRecord& record);
   void clearOutputs();
   bool fail(EngineFailureKind kind, std::string message);
 
   std::istringstream& input_;
   FileOpener& opener_;
   EngineFailure failure_;
-  std::vector<std::unique_ptr<std::istringstream>> streams_;
+  std::vector<std::unique_ptr<OutputStream>> streams_;
   std::vector<std::unique_ptr<EngineOutput>> outputRecords_;
   std::vector<EngineOutput*> outputPointers_;
 };
@@ -77,21 +82,70 @@ void EngineImpl::clearOutputs() {
   streams_.clear();
 }
 
-void EngineImpl::collectOutputs(const PdftexJob& job) {
+void EngineImpl::keepOutputs(RunRecord& record) {
   clearOutputs();
-  for (const std::string& name : {dviOutputName(), logOutputName()}) {
-    std::string content;
-    if (!job.readOutput(name, &content)) continue;
-    streams_.emplace_back(new std::istringstream(std::move(content), std::ios_base::in | std::ios_base::binary));
-    outputRecords_.emplace_back(new EngineOutput{streams_.back().get(), name});
+  const std::pair<std::string*, std::string> outputs[] = {{&record.dvi, dviOutputName()},
+                                                          {&record.log, logOutputName()}};
+  for (const auto& output : outputs) {
+    if (output.first->empty()) continue;
+    // The bytes move into the stream: the DVI is read from disk once and copied no more here.
+    streams_.emplace_back(new OutputStream(std::move(*output.first)));
+    output.first->clear();
+    outputRecords_.emplace_back(new EngineOutput{streams_.back().get(), output.second});
     outputPointers_.push_back(outputRecords_.back().get());
   }
 }
 
 bool EngineImpl::fail(EngineFailureKind kind, std::string message) {
+  failure_ = EngineFailure();
   failure_.kind = kind;
   failure_.message = std::move(message);
   return false;
+}
+
+RunRecord EngineImpl::run(const StagedSupportTree& tree, const EngineSettings& settings, const FormatRequest& request,
+                          Confinement confinement) {
+  RunRecord record;
+  record.outputBound = kLargestOutputFile;
+  const WarmKey key = warmKeyFor(settings, request.format, confinement);
+  std::unique_ptr<PdftexJob> job;
+  if (settings.warmEngines > 0) job = takeWarmEngine(key, request.text);
+  if (job) {
+    // The time limit starts at the hand-over, as it would at a cold start.
+    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+    EngineRunScope counted;
+    countWarmRun();
+    const bool handed = handOver(*job, request.text);
+    replenishWarmEngines(tree, settings, key, settings.warmEngines);
+    // A hand-over that could not be written leaves TeX waiting: it is ended at once, and counts
+    // as a failure that may pass.
+    record.outcome = job->finish(handed ? deadline : std::chrono::steady_clock::now());
+    record.started = true;
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+    job.reset(new PdftexJob(tree));
+    if (!job->prepare(request.text, false)) {
+      record.outcome.startError = errno;
+      return record;
+    }
+    {
+      EngineRunScope counted;
+      record.started = job->start(settings, request.format, confinement, false, &record.outcome);
+      if (record.started) record.outcome = job->finish(deadline);
+    }
+    if (!record.started) {
+      // What the program needs to start is looked for again next time: it may have moved.
+      forgetProgramStartFiles(settings.pdftexPath);
+      return record;
+    }
+    replenishWarmEngines(tree, settings, key, settings.warmEngines);
+  }
+  {
+    job->readOutput(dviOutputName(), &record.dvi, &record.dviError);
+    job->readOutput(logOutputName(), &record.log, &record.logError);
+    record.wroteDvi = !record.dvi.empty();
+  }
+  return record;
 }
 
 bool EngineImpl::process() {
@@ -113,64 +167,45 @@ bool EngineImpl::process() {
   if (tree == nullptr) return fail(EngineFailureKind::kStagingFailed, "the support tree could not be staged");
   const std::string formatFile = request.format + ".fmt";
   if (::faccessat(tree->descriptor, formatFile.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) != 0) {
-    return fail(EngineFailureKind::kStagingFailed, "the support tree has no " + formatFile);
+    if (supportTreeIsIntact(*tree)) {
+      return fail(EngineFailureKind::kStagingFailed, "the support tree has no " + formatFile);
+    }
+    tree = restageSupportTree(opener_, tree);
+    if (tree == nullptr) return fail(EngineFailureKind::kStagingFailed, "the damaged support tree could not be staged again");
   }
 
-  const WarmKey key = warmKeyFor(settings, request.format, confinement);
-  std::unique_ptr<PdftexJob> job;
-  if (settings.warmEngines > 0) job = takeWarmEngine(key, request.text);
-  ChildOutcome outcome;
-  if (job) {
-    // The time limit starts at the hand-over, as it would at a cold start.
-    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
-    EngineRunScope counted;
-    countWarmRun();
-    const bool handed = handOver(*job, request.text);
-    replenishWarmEngines(*tree, settings, key, settings.warmEngines);
-    // A hand-over that could not be written leaves TeX waiting: it is ended at once, and counts
-    // as a failure that may pass.
-    outcome = job->finish(handed ? deadline : std::chrono::steady_clock::now());
-  } else {
-    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
-    job.reset(new PdftexJob(*tree));
-    if (!job->prepare(request.text, false)) {
-      return fail(EngineFailureKind::kStagingFailed, "the job directory could not be made");
-    }
-    {
-      EngineRunScope counted;
-      if (!job->start(settings, request.format, confinement, false, &outcome)) {
-        return fail(EngineFailureKind::kProgramUnavailable, "pdfTeX could not be started");
+  for (int attempt = 1;; ++attempt) {
+    RunRecord record = run(*tree, settings, request, confinement);
+    failure_ = describeRun(record);
+    // A run that may have met a damaged tree (a file gone makes an error, or a font silently
+    // substituted) is only believed once the tree is found intact; else it is run once more.
+    if (mayComeFromTheTree(failure_) && !supportTreeIsIntact(*tree)) {
+      const StagedSupportTree* restaged = restageSupportTree(opener_, tree);
+      if (restaged == nullptr) {
+        return fail(EngineFailureKind::kStagingFailed, "the damaged support tree could not be staged again");
       }
-      outcome = job->finish(deadline);
+      tree = restaged;
+      if (attempt < kMostRuns) continue;
+      return fail(EngineFailureKind::kStagingFailed, "the support tree was damaged while TeX ran");
     }
-    replenishWarmEngines(*tree, settings, key, settings.warmEngines);
+    if (failure_.kind == EngineFailureKind::kNone) {
+      keepOutputs(record);
+      return true;
+    }
+    // TeX itself found the document wrong, over an intact tree: the same document fails the
+    // same way again.
+    failure_.lasting = failure_.kind == EngineFailureKind::kTeXError;
+    keepOutputs(record);
+    return false;
   }
-  collectOutputs(*job);
-  const std::string dviName = dviOutputName();
-  const bool wroteDvi = std::any_of(outputPointers_.begin(), outputPointers_.end(),
-                                    [&dviName](const EngineOutput* output) { return output->name == dviName; });
-  if (outcome.ending == ChildOutcome::Ending::kExited && outcome.exitStatus == 0 && wroteDvi) return true;
-  failure_.lasting = isLastingFailure(outcome, wroteDvi);
-  switch (outcome.ending) {
-    case ChildOutcome::Ending::kTimedOut:
-      return fail(EngineFailureKind::kTimeout, "TeX ran out of time");
-    case ChildOutcome::Ending::kOverOutputLimit:
-      return fail(EngineFailureKind::kOutputLimit, "TeX wrote more than a label may");
-    case ChildOutcome::Ending::kSignaled:
-      return fail(EngineFailureKind::kResourceLimit, "TeX was ended by a limit");
-    case ChildOutcome::Ending::kNotStarted:
-    case ChildOutcome::Ending::kLost:
-      return fail(EngineFailureKind::kProgramUnavailable, "pdfTeX could not be run");
-    case ChildOutcome::Ending::kExited:
-      break;
-  }
-  return fail(EngineFailureKind::kTeXError, wroteDvi ? "TeX reported an error" : "TeX made no page");
 }
 
-std::string engineResultIdentity(FileOpener& /*opener*/) {
-  // Until the tree and the program can vouch for their own identity, nothing is shared across
-  // processes.
-  return std::string();
+std::string engineResultIdentity(FileOpener& opener) {
+  const StagedSupportTree* tree = stagedSupportTree(opener);
+  if (tree == nullptr) return std::string();
+  const std::string version = programVersionLine(currentEngineSettings().pdftexPath);
+  if (version.empty()) return std::string();
+  return tree->manifestDigest + " " + version;
 }
 
 Engine::Engine(std::istringstream& input, bool /*flag: no meaning for this engine*/, FileOpener& opener)

@@ -15,7 +15,7 @@
 
 namespace tex_base {
 
-const unsigned long long kLargestOutputFile = 32ull << 20;
+const unsigned long long kLargestOutputFile = 1ull << 20;
 const unsigned long long kLargestOutputTotal = 2 * kLargestOutputFile;
 
 namespace {
@@ -86,6 +86,9 @@ bool PdftexJob::start(const EngineSettings& settings, const std::string& format,
   setup.arguments = pdftexArguments(settings, format);
   setup.environment = confinedEnvironment(runSearchPath(tree_.path, directory_.path()), directory_.path());
   setup.workingDirectory = directory_.descriptor();
+  // What pdfTeX says on its terminal, so that a failure before its log exists (a format it
+  // cannot load) can be reported.
+  setup.standardOutputToDiagnostics = true;
   setup.killWithParent = ahead;
   starter_ = static_cast<pid_t>(::syscall(SYS_gettid));
   LandlockRuleset ruleset;
@@ -146,11 +149,10 @@ void PdftexJob::disown() {
   delete this;
 }
 
-bool PdftexJob::readOutput(const std::string& name, std::string* content) const {
-  std::string bytes;
-  if (!directory_.readFile(name, kLargestOutputFile, &bytes) || bytes.empty()) return false;
-  content->swap(bytes);
-  return true;
+bool PdftexJob::readOutput(const std::string& name, std::string* content, int* error) const {
+  content->clear();
+  *error = 0;
+  return directory_.readFile(name, kLargestOutputFile, content, error);
 }
 
 }  // namespace tex_base

@@ -127,11 +127,31 @@ bool parseLoaderListing(const std::string& listing, std::vector<std::string>* pa
   return true;
 }
 
-bool programStartFiles(const std::string& program, ProgramStartFiles* files) {
-  static std::mutex mutex;
+namespace {
+
+struct KnownStartFiles {
+  std::mutex mutex;
+  std::map<std::string, ProgramStartFiles> programs;
+};
+
+KnownStartFiles& knownStartFiles() {
   // Never destroyed: usable while the process exits.
-  static std::map<std::string, ProgramStartFiles>* known = new std::map<std::string, ProgramStartFiles>;
-  std::lock_guard<std::mutex> lock(mutex);
+  static KnownStartFiles* known = new KnownStartFiles;
+  return *known;
+}
+
+}  // namespace
+
+void forgetProgramStartFiles(const std::string& program) {
+  KnownStartFiles& k = knownStartFiles();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  k.programs.erase(program);
+}
+
+bool programStartFiles(const std::string& program, ProgramStartFiles* files) {
+  KnownStartFiles& k = knownStartFiles();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  std::map<std::string, ProgramStartFiles>* known = &k.programs;
   const auto found = known->find(program);
   if (found != known->end()) {
     *files = found->second;

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -229,10 +231,13 @@ TEST(WarmPoolLifecycleTest, AHostKilledWhileItsEngineStartsLeavesNoPdftex) {
   // Long enough for pdfTeX to have loaded the format and reached the pipe, where it would wait.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(goneWithin(engines[0].pid, std::chrono::milliseconds(2000)));
-  // Its directory is removed by the next process that stages.
+  // Its directory is removed by the next sweep, since nothing holds it any more.
   const std::string processDirectory = engines[0].directory.substr(0, engines[0].directory.rfind('/'));
-  EXPECT_EQ(tex_base::removeOrphanedProcessDirectories(tex_base::stagingParentDirectory()), 1);
-  EXPECT_FALSE(zor_engine_test::pathExists(processDirectory));
+  const int fd = ::open(processDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(tex_base::sweepUnusedJobDirectories(fd), 1);
+  ::close(fd);
+  EXPECT_FALSE(zor_engine_test::pathExists(engines[0].directory));
 }
 
 TEST(WarmPoolLifecycleTest, AForkedChildNeverUsesItsParentsEngines) {

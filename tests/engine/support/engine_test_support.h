@@ -56,28 +56,31 @@ class PrivateTmpdirEnvironment : public ::testing::Environment {
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
     ::setenv("TMPDIR", dir_.path().c_str(), 1);
+    // The runtime directory would come first.
+    ::unsetenv("XDG_RUNTIME_DIR");
   }
 
  private:
   TempDir dir_;
 };
 
-// This process's directory of the engine (staged tree and job directories).
+// The engine's directory this process uses (staged tree and job directories), or "" before it
+// has one.
 inline std::string processDirectory() {
-  return tex_base::stagingParentDirectory() + "/" +
-         tex_base::processDirectoryName(::getpid(), tex_base::processStartTime(::getpid()));
+  const tex_base::StagedSupportTree* tree = tex_base::currentSupportTree();
+  return tree == nullptr ? std::string() : tree->processDirectory;
 }
 
 // What runs left behind: job directories in this process's directory (but those of engines
 // started ahead of time, which wait for a request), and directories of the engine under the
-// parent directory that are not this process's.
+// parent directory that are not the one this process uses.
 inline std::vector<std::string> stagingLeftovers() {
   std::vector<std::string> waiting;
   for (const tex_base::WaitingEngine& engine : tex_base::waitingWarmEngines()) {
     waiting.push_back(engine.directory.substr(engine.directory.rfind('/') + 1));
   }
   std::vector<std::string> left;
-  const std::string prefix = tex_base::kProcessDirectoryPrefix;
+  const std::string prefix = tex_base::kTreeDirectoryPrefix;
   const std::string own = processDirectory();
   for (const std::string& name : directoryEntries(tex_base::stagingParentDirectory())) {
     const std::string path = tex_base::stagingParentDirectory() + "/" + name;
