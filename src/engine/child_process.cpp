@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/descriptor.h"
 
@@ -161,6 +164,31 @@ __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int chi
 #define SYS_pidfd_send_signal 424
 #endif
 
+// The kernel's record of a process behind a pidfd (PIDFD_GET_INFO, Linux 6.13; the exit status
+// since 6.15).
+struct ProcessDescriptorInfo {
+  std::uint64_t mask;
+  std::uint64_t cgroupid;
+  std::uint32_t pid, tgid, ppid, ruid, rgid, euid, egid, suid, sgid, fsuid, fsgid;
+  std::int32_t exitCode;
+  std::uint32_t coredumpMask;
+  std::uint32_t spare;
+};
+const unsigned long kProcessDescriptorGetInfo = _IOWR(0xFF, 11, ProcessDescriptorInfo);
+const std::uint64_t kProcessDescriptorInfoExit = 1u << 3;
+
+bool exitStatusFromProcessDescriptor(int processFd, int* status) {
+  if (processFd < 0) return false;
+  ProcessDescriptorInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.mask = kProcessDescriptorInfoExit;
+  if (::ioctl(processFd, kProcessDescriptorGetInfo, &info) != 0 || (info.mask & kProcessDescriptorInfoExit) == 0) {
+    return false;
+  }
+  *status = info.exitCode;
+  return true;
+}
+
 int openProcessDescriptor(pid_t pid) {
   // Race-free even after the fact: a child with exit signal 0 stays ours until we reap it.
   const long fd = ::syscall(SYS_pidfd_open, pid, 0U);
@@ -248,27 +276,46 @@ void ChildProcess::signalChild(int signal) const {
   }
 }
 
-bool ChildProcess::reap(siginfo_t* info) const {
-  info->si_pid = 0;
+bool ChildProcess::reap(int* status) const {
+  siginfo_t info;
+  info.si_pid = 0;
   int rc;
   if (processFd_ >= 0) {
-    while ((rc = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd_), info, WEXITED | __WALL)) != 0 &&
+    while ((rc = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd_), &info, WEXITED | __WALL)) != 0 &&
            errno == EINTR) {
     }
   } else {
-    while ((rc = ::waitid(P_PID, static_cast<id_t>(pid_), info, WEXITED | __WALL)) != 0 && errno == EINTR) {
+    while ((rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | __WALL)) != 0 && errno == EINTR) {
     }
   }
-  return rc == 0 && info->si_pid == pid_;
+  if (rc == 0 && info.si_pid == pid_) {
+    *status = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8 : (info.si_status & 0x7f);
+    return true;
+  }
+  // Reaped elsewhere: the kernel keeps the status for the holder of a pidfd (Linux 6.15 on).
+  return exitStatusFromProcessDescriptor(processFd_, status);
+}
+
+bool ChildProcess::unreaped() const {
+  siginfo_t info;
+  info.si_pid = 0;
+  const int options = WEXITED | WNOHANG | WNOWAIT | __WALL;
+  return processFd_ >= 0 ? ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd_), &info, options) == 0
+                         : ::waitid(P_PID, static_cast<id_t>(pid_), &info, options) == 0;
+}
+
+void ChildProcess::killGroup() const {
+  // The group's number is the child's, which cannot be taken by another process while the
+  // child is unreaped; a child the host reaped is not followed to its group.
+  if (unreaped()) ::kill(-pid_, SIGKILL);
 }
 
 void ChildProcess::killAndReap() {
   if (pid_ > 0) {
-    // The group's number cannot be taken by another while its leader, our child, is unreaped.
-    ::kill(-pid_, SIGKILL);
+    killGroup();
     signalChild(SIGKILL);
-    siginfo_t info;
-    reap(&info);
+    int status;
+    reap(&status);
     pid_ = -1;
   }
   if (errorRead_ >= 0) ::close(errorRead_);
@@ -451,12 +498,12 @@ ChildOutcome ChildProcess::wait(std::chrono::steady_clock::time_point deadline, 
   }
 
   // Whatever else the child started goes with it; its group lives on while it is unreaped.
-  ::kill(-pid_, SIGKILL);
+  killGroup();
   if (timedOut || overLimit) signalChild(SIGKILL);
   if (errorOpen) drain(errorRead_, outcome.diagnostics, diagnosticsLimit);
 
-  siginfo_t info;
-  const bool reaped = reap(&info);
+  int status = 0;
+  const bool reaped = reap(&status);
   pid_ = -1;
   killAndReap();
   if (timedOut) {
@@ -465,12 +512,12 @@ ChildOutcome ChildProcess::wait(std::chrono::steady_clock::time_point deadline, 
     outcome.ending = ChildOutcome::Ending::kOverOutputLimit;
   } else if (!reaped) {
     outcome.ending = ChildOutcome::Ending::kLost;
-  } else if (info.si_code == CLD_EXITED) {
+  } else if (WIFEXITED(status)) {
     outcome.ending = ChildOutcome::Ending::kExited;
-    outcome.exitStatus = info.si_status;
+    outcome.exitStatus = WEXITSTATUS(status);
   } else {
     outcome.ending = ChildOutcome::Ending::kSignaled;
-    outcome.signal = info.si_status;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   return outcome;
 }

@@ -121,10 +121,24 @@ EngineFailure describeRun(const RunRecord& run) {
                                                     : "signal " + std::to_string(outcome.signal) + " (" +
                                                           ::strsignal(outcome.signal) + ")"));
     case ChildOutcome::Ending::kNotStarted:
+      return failure(EngineFailureKind::kProgramUnavailable, "pdfTeX could not be started", outcome.startError);
     case ChildOutcome::Ending::kLost:
-      return failure(EngineFailureKind::kProgramUnavailable, "pdfTeX's exit status was lost", ECHILD);
     case ChildOutcome::Ending::kExited:
       break;
+  }
+  int exitStatus = outcome.exitStatus;
+  if (outcome.ending == ChildOutcome::Ending::kLost) {
+    // The host reaped pdfTeX and the kernel kept no status: TeX's log says what its status
+    // would have said. Every error TeX reports is a "! " line, and a run it finished names its
+    // output last.
+    if (run.dviError == 0 && run.logError == 0 && firstTeXError(run.log).found) {
+      exitStatus = 1;
+    } else if (run.dviError == 0 && run.logError == 0 && run.wroteDvi &&
+               run.log.find("\nOutput written on ") != std::string::npos) {
+      exitStatus = 0;
+    } else {
+      return failure(EngineFailureKind::kProgramUnavailable, "pdfTeX's exit status was lost", ECHILD);
+    }
   }
   // Whatever TeX wrote must be read whole before anything is said about the label.
   if (run.dviError != 0 || run.logError != 0) {
@@ -134,7 +148,7 @@ EngineFailure describeRun(const RunRecord& run) {
                        " could not be read back: " + errnoText(error),
                    error);
   }
-  if (outcome.exitStatus == 0) {
+  if (exitStatus == 0) {
     if (!run.wroteDvi) return failure(EngineFailureKind::kTeXError, "TeX made no page");
     const long pages = dviPageCount(run.dvi);
     if (pages == 1) return EngineFailure();
@@ -154,13 +168,15 @@ EngineFailure describeRun(const RunRecord& run) {
   // loader cannot find).
   const std::string said = lastLine(outcome.diagnostics);
   return failure(EngineFailureKind::kProgramUnavailable,
-                 "pdfTeX ended with status " + std::to_string(outcome.exitStatus) +
+                 "pdfTeX ended with status " + std::to_string(exitStatus) +
                      (said.empty() ? std::string() : ": " + said));
 }
 
 bool mayComeFromTheTree(const EngineFailure& failure) {
+  // An output gone missing means the run's own directory went with a cleaner, which takes the
+  // tree's files as well.
   return failure.kind == EngineFailureKind::kTeXError || failure.kind == EngineFailureKind::kProgramUnavailable ||
-         failure.kind == EngineFailureKind::kNone;
+         failure.kind == EngineFailureKind::kOutputUnreadable || failure.kind == EngineFailureKind::kNone;
 }
 
 }  // namespace tex_base

@@ -37,8 +37,9 @@ struct RunRecord {
 // is left false: only the caller knows whether the support tree was intact.
 EngineFailure describeRun(const RunRecord& run);
 
-// Whether the failure may come from a support file missing from a damaged tree (TeX reported an
-// error or pdfTeX could not load what it needs), so that the tree is worth checking.
+// Whether the outcome may come from a damaged tree (TeX reported an error, pdfTeX could not load
+// what it needs, an output went missing, or a success over a font silently substituted), so
+// that the tree is worth checking before it is believed.
 bool mayComeFromTheTree(const EngineFailure& failure);
 
 }  // namespace tex_base

@@ -64,6 +64,8 @@ class EngineImpl {
   // One run of pdfTeX over `tree`; what it came to.
   RunRecord run(const StagedSupportTree& tree, const EngineSettings& settings, const FormatRequest& request,
                 Confinement confinement);
+  // The tree to use after `damaged` was found damaged, or null.
+  const StagedSupportTree* restaged(const StagedSupportTree* damaged);
   void keepOutputs(RunRecord& record);
   void clearOutputs();
   bool fail(EngineFailureKind kind, std::string message);
@@ -94,6 +96,13 @@ void EngineImpl::keepOutputs(RunRecord& record) {
     outputRecords_.emplace_back(new EngineOutput{streams_.back().get(), output.second});
     outputPointers_.push_back(outputRecords_.back().get());
   }
+}
+
+const StagedSupportTree* EngineImpl::restaged(const StagedSupportTree* damaged) {
+  const StagedSupportTree* tree = restageSupportTree(opener_, damaged);
+  // Engines started ahead of time in the directories that went away cannot write their outputs.
+  if (tree != damaged) cancelWarmEngines();
+  return tree;
 }
 
 bool EngineImpl::fail(EngineFailureKind kind, std::string message) {
@@ -170,7 +179,7 @@ bool EngineImpl::process() {
     if (supportTreeIsIntact(*tree)) {
       return fail(EngineFailureKind::kStagingFailed, "the support tree has no " + formatFile);
     }
-    tree = restageSupportTree(opener_, tree);
+    tree = restaged(tree);
     if (tree == nullptr) return fail(EngineFailureKind::kStagingFailed, "the damaged support tree could not be staged again");
   }
 
@@ -180,11 +189,10 @@ bool EngineImpl::process() {
     // A run that may have met a damaged tree (a file gone makes an error, or a font silently
     // substituted) is only believed once the tree is found intact; else it is run once more.
     if (mayComeFromTheTree(failure_) && !supportTreeIsIntact(*tree)) {
-      const StagedSupportTree* restaged = restageSupportTree(opener_, tree);
-      if (restaged == nullptr) {
+      tree = restaged(tree);
+      if (tree == nullptr) {
         return fail(EngineFailureKind::kStagingFailed, "the damaged support tree could not be staged again");
       }
-      tree = restaged;
       if (attempt < kMostRuns) continue;
       return fail(EngineFailureKind::kStagingFailed, "the support tree was damaged while TeX ran");
     }

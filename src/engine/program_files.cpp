@@ -50,8 +50,12 @@ bool listLibraries(const std::string& program, const std::string& interpreter, s
   limits.cpuSeconds = 10;
   limits.openFiles = 64;
   const ChildOutcome outcome = runConfinedChild(setup, limits, kLongestListing);
-  if (outcome.ending != ChildOutcome::Ending::kExited || outcome.exitStatus != 0) return false;
-  return parseLoaderListing(outcome.diagnostics, paths);
+  // A host that reaps every child may leave no status on an older kernel: then the listing
+  // itself, complete and without a missing library, is what counts.
+  const bool exited = outcome.ending == ChildOutcome::Ending::kExited && outcome.exitStatus == 0;
+  const bool lost = outcome.ending == ChildOutcome::Ending::kLost && !outcome.diagnostics.empty();
+  if (!exited && !lost) return false;
+  return parseLoaderListing(outcome.diagnostics, paths) && !paths->empty();
 }
 
 bool findStartFiles(const std::string& program, ProgramStartFiles* files) {

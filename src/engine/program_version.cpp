@@ -33,7 +33,9 @@ std::string programVersionLine(const std::string& program) {
   limits.cpuSeconds = 10;
   limits.openFiles = 64;
   const ChildOutcome outcome = runConfinedChild(setup, limits, kLongestVersionOutput);
-  if (outcome.ending != ChildOutcome::Ending::kExited || outcome.exitStatus != 0) return std::string();
+  // A status the host took (see ChildProcess) leaves the output to judge by.
+  const bool exited = outcome.ending == ChildOutcome::Ending::kExited && outcome.exitStatus == 0;
+  if (!exited && outcome.ending != ChildOutcome::Ending::kLost) return std::string();
   std::string line = outcome.diagnostics.substr(0, outcome.diagnostics.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty() || line.size() > kLongestVersionLine) return std::string();
