@@ -142,11 +142,7 @@ RunRecord EngineImpl::run(const StagedSupportTree& tree, const EngineSettings& s
       record.started = job->start(settings, request.format, confinement, false, &record.outcome);
       if (record.started) record.outcome = job->finish(deadline);
     }
-    if (!record.started) {
-      // What the program needs to start is looked for again next time: it may have moved.
-      forgetProgramStartFiles(settings.pdftexPath);
-      return record;
-    }
+    if (!record.started) return record;
     replenishWarmEngines(tree, settings, key, settings.warmEngines);
   }
   {
@@ -200,6 +196,9 @@ bool EngineImpl::process() {
       keepOutputs(record);
       return true;
     }
+    // What the program needs to start is looked for again next time: the program or a library
+    // it loads may have moved.
+    if (failure_.kind == EngineFailureKind::kProgramUnavailable) forgetProgramStartFiles(settings.pdftexPath);
     // TeX itself found the document wrong, over an intact tree: the same document fails the
     // same way again.
     failure_.lasting = failure_.kind == EngineFailureKind::kTeXError;
