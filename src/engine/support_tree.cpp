@@ -414,6 +414,8 @@ struct ProcessState {
   // Published once complete; never freed (usable while the process exits and by runs under way
   // when a record is replaced).
   std::atomic<StagedSupportTree*> tree{nullptr};
+  // Records replaced by a restaging, kept for the runs that may still hold them.
+  std::vector<StagedSupportTree*> retired;
   std::atomic<pid_t> owner{0};
   std::atomic<void (*)()> beforeRemoval{nullptr};
 };
@@ -423,7 +425,10 @@ ProcessState& state() {
   return *s;
 }
 
+// Called with the state's mutex held.
 void publish(ProcessState& s, StagedSupportTree* tree) {
+  StagedSupportTree* previous = s.tree.load();
+  if (previous != nullptr && s.owner.load() == ::getpid()) s.retired.push_back(previous);
   s.owner.store(::getpid());
   s.tree.store(tree);
 }
@@ -524,9 +529,13 @@ const StagedSupportTree* stagedSupportTree(FileOpener& opener) {
   // (the fork left one thread, and no engine of the parent's is used here).
   if (tree != nullptr) {
     s.tree.store(nullptr);
-    if (tree->descriptor >= 0) ::close(tree->descriptor);
-    if (tree->lockDescriptor >= 0) ::close(tree->lockDescriptor);
-    delete tree;
+    s.retired.push_back(tree);
+    for (StagedSupportTree* old : s.retired) {
+      if (old->descriptor >= 0) ::close(old->descriptor);
+      if (old->lockDescriptor >= 0) ::close(old->lockDescriptor);
+      delete old;
+    }
+    s.retired.clear();
   }
   StagedSupportTree* fresh = acquire(opener);
   if (fresh == nullptr) return nullptr;
