@@ -171,12 +171,13 @@ bool EngineImpl::process() {
   const StagedSupportTree* tree = stagedSupportTree(opener_);
   if (tree == nullptr) return fail(EngineFailureKind::kStagingFailed, "the support tree could not be staged");
   const std::string formatFile = request.format + ".fmt";
-  if (::faccessat(tree->descriptor, formatFile.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (supportTreeIsIntact(*tree)) {
-      return fail(EngineFailureKind::kStagingFailed, "the support tree has no " + formatFile);
-    }
+  if (::faccessat(tree->descriptor, formatFile.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
+      !supportTreeIsIntact(*tree)) {
     tree = restaged(tree);
     if (tree == nullptr) return fail(EngineFailureKind::kStagingFailed, "the damaged support tree could not be staged again");
+  }
+  if (::faccessat(tree->descriptor, formatFile.c_str(), R_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail(EngineFailureKind::kStagingFailed, "the support tree has no " + formatFile);
   }
 
   for (int attempt = 1;; ++attempt) {
