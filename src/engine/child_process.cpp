@@ -157,9 +157,6 @@ __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int chi
 #ifndef P_PIDFD
 #define P_PIDFD 3
 #endif
-#ifndef SYS_pidfd_open
-#define SYS_pidfd_open 434
-#endif
 #ifndef SYS_pidfd_send_signal
 #define SYS_pidfd_send_signal 424
 #endif
@@ -189,17 +186,9 @@ bool exitStatusFromProcessDescriptor(int processFd, int* status) {
   return true;
 }
 
-int openProcessDescriptor(pid_t pid) {
-  // Race-free even after the fact: a child with exit signal 0 stays ours until we reap it.
-  const long fd = ::syscall(SYS_pidfd_open, pid, 0U);
-  if (fd < 0) return -1;
-  ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-  return static_cast<int>(fd);
-}
-
 // Whether the child has ended, leaving it unreaped (WNOWAIT), so that its process group still
-// exists to be killed. __WALL: a child that signals nothing at its end is invisible to a wait
-// without it.
+// exists to be killed. __WALL: a child that ends before execve signals nothing, and a wait
+// without it does not see such a child.
 bool processHasExited(pid_t pid, int processFd) {
   siginfo_t info;
   info.si_pid = 0;
@@ -270,9 +259,9 @@ void ChildProcess::signalChild(int signal) const {
   if (processFd_ >= 0) {
     ::syscall(SYS_pidfd_send_signal, processFd_, signal, nullptr, 0U);
   } else {
-    // Only on a kernel without pidfds: the number is still the child's, since nothing but this
-    // object waits for a child that signals nothing at its end.
-    ::kill(pid_, signal);
+    // Only on a kernel without pidfds (before 5.2): the number is the child's only while the
+    // child is unreaped, which the host may change at any moment; this narrows it to a moment.
+    if (unreaped()) ::kill(pid_, signal);
   }
 }
 
@@ -425,11 +414,8 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
     outcome->startError = cloneErrno;
     return false;
   }
-  if (processFd >= 0) {
-    ::fcntl(processFd, F_SETFD, FD_CLOEXEC);
-  } else {
-    processFd = openProcessDescriptor(pid);
-  }
+  // A pidfd opened now could name another process: the host may have reaped the child already.
+  if (processFd >= 0) ::fcntl(processFd, F_SETFD, FD_CLOEXEC);
   Descriptor processDescriptor(processFd);
   int startError = 0;
   ssize_t got;

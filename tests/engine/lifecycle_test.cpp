@@ -287,6 +287,27 @@ TEST(FailureReportTest, EachWayARunFailsIsReportedAsSuch) {
   EXPECT_EQ(typeset("fine").failure.kind, EngineFailureKind::kNone);
 }
 
+TEST(FailureReportTest, WhatPdftexNeedsToStartIsLookedForAgainAfterItCouldNotStart) {
+  if (tex_base::landlockAbiVersion() == 0) GTEST_SKIP() << "only the kernel's confinement lists the libraries";
+  // The program at one path changes from one that needs only the C library to pdfTeX, which
+  // needs more: the libraries found for the first would keep pdfTeX from loading for ever.
+  zor_engine_test::TempDir bin;
+  const std::string program = bin.path() + "/zorpdftex";
+  const auto install = [&program](const char* from) {
+    return std::system(("cp " + std::string(from) + " " + program).c_str()) == 0;
+  };
+  ASSERT_TRUE(install("/bin/true"));
+  ScopedEnvironment path("ZOR_PDFTEX", program);
+  ScopedEnvironment cold("ZOR_TEX_WARM", "0");
+  EXPECT_FALSE(typeset("first").succeeded);
+  ASSERT_TRUE(install("/usr/bin/pdftex"));
+  const Typeset stale = typeset("second");
+  EXPECT_FALSE(stale.succeeded);
+  EXPECT_EQ(stale.failure.kind, EngineFailureKind::kProgramUnavailable) << stale.failure.message;
+  const Typeset probedAgain = typeset("third");
+  EXPECT_TRUE(probedAgain.succeeded) << probedAgain.failure.message;
+}
+
 TEST(FailureReportTest, ConfinementAndStagingFailuresSayWhy) {
   EXPECT_TRUE(inChild([] {
     tex_base::pretendLandlockIsMissingForTesting(true);
