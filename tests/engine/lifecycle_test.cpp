@@ -161,11 +161,13 @@ const char kFortyThousandPages[] =
     "\\count255=0 \\def\\x{xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx}"
     "\\loop\\shipout\\hbox{\\x\\x\\x\\x}\\advance\\count255 1 \\ifnum\\count255<40000 \\repeat y";
 
+#if !defined(__SANITIZE_ADDRESS__)
 long long virtualMemoryBytes() {
   const std::string status = zor_engine_test::readFile("/proc/self/status");
   const std::string::size_type at = status.find("VmSize:");
   return at == std::string::npos ? 0 : std::atoll(status.c_str() + at + 7) * 1024;
 }
+#endif
 
 TEST(OutputBoundTest, AFloodOfPagesEndsAtTheOutputBoundAndTheHostStaysSmall) {
 #if defined(__SANITIZE_ADDRESS__)
