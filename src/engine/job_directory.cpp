@@ -76,6 +76,8 @@ bool JobDirectory::create(const std::string& parent) {
         byName.st_ino == byDescriptor.st_ino) {
       return true;
     }
+    // Still there (the lock or a look failed for another reason): not left behind.
+    if (::fstat(fd_, &byDescriptor) == 0 && byDescriptor.st_nlink > 0) removeTreeAt(parentFd_, name_);
     ::close(fd_);
     fd_ = -1;
     path_.clear();
