@@ -108,7 +108,11 @@ class Walker {
   bool roomForMark() {
     // Marks outside any page belong to no page that could be kept.
     if (limits_.labelPageOnly && !inPage_) return false;
-    if (out_.glyphs.size() + out_.rules.size() < limits_.maxMarks) return true;
+    // Counted per page, so that a page read past cannot crowd out the label's page; at most
+    // two pages' marks are held at once.
+    if (out_.glyphs.size() - keptGlyphs_ + out_.rules.size() - keptRules_ < limits_.maxMarks) {
+      return true;
+    }
     page_.truncated = true;
     return false;
   }

@@ -39,7 +39,7 @@ struct WalkLimits {
   // Keep only the label's page: the last page holding a bounds special, or the first page when
   // none does. Otherwise every page is kept.
   bool labelPageOnly = false;
-  std::size_t maxMarks = SIZE_MAX;       // glyphs and rules held at once
+  std::size_t maxMarks = SIZE_MAX;  // glyphs and rules of a page (of all, when all are kept)
   std::size_t maxFonts = 256;            // real fonts, and virtual fonts at their sizes
   std::size_t maxFontNumbers = 1024;     // font numbers a DVI defines
   std::size_t maxFontNames = 512;        // distinct names looked up

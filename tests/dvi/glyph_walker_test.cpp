@@ -327,6 +327,15 @@ TEST(GlyphWalker, LimitsCutWhatIsKeptAndSaySo) {
   EXPECT_FALSE(whole.truncated);
   // Positions go on past the cut: the marks kept are where they belong.
   EXPECT_EQ(cut.glyphs[49].h, whole.glyphs[49].h);
+  // A full page read past does not crowd out the label's page after it.
+  DviBytes two;
+  two.pre("").bop().fntDef(1, 0, "", "cmr10", 655360, 655360).op(op::fnt_num_0);
+  for (int k = 0; k < 100; ++k) two.op('a');
+  two.op(op::eop).bop().op(op::fnt_num_0).op('b').op('c');
+  two.special("bounds: 1.0pt 1.0pt 0.0pt").op(op::eop).op(op::post);
+  const GlyphWalk label = walkLabelPage(two, texLive.loader(), limits);
+  EXPECT_EQ(label.glyphs.size(), 2u);
+  EXPECT_FALSE(label.truncated);
 
   // Fonts: a label of 20 sizes of cmr10, and of font numbers.
   DviBytes f;
