@@ -218,3 +218,23 @@ TEST(FontFiles, TheSupportTreeDrawsTeXLiveFonts) {
 
 }  // namespace
 }  // namespace zortest
+
+namespace zortest {
+namespace {
+
+// What draws fonts is for hosts: none of it is among the files the engine stages for TeX.
+TEST(FontFiles, NoneOfThemIsStagedForTeX) {
+  const std::vector<std::string> staged =
+      readLines(std::string(ZOR_BUILD_ROOT) + "/sys/tex/zorsupport.lst");
+  ASSERT_GT(staged.size(), 800u);
+  for (const std::string& name : staged) {
+    for (const char* suffix : {".pfb", ".enc", ".map", ".vf"}) {
+      const std::string s(suffix);
+      EXPECT_FALSE(name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0)
+          << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zortest
