@@ -38,6 +38,10 @@ void TexInterpreter<CharT, String>::pushGroup(Metrics* metrics, int kind, int pl
       group->scriptLevel = parent->scriptLevel;
     }
   } else {
+    // The one change to the old code: the root starts without a colour of its own. The old code
+    // left the colour of the previous call's root here, so that items without a colour carried
+    // components that depended on an earlier label.
+    group->red = group->green = group->blue = 0.0;
     group->hasColor = false;
   }
   // The new group has its parent's font, so the font the metrics object knows still applies.

@@ -114,19 +114,19 @@ const CharT* TexTokenizer<CharT, String>::lookupCommand(StrUtil* strUtil, const 
 template <class CharT, class String>
 const CharT* TexTokenizer<CharT, String>::readFontSizeArgument(StrUtil* strUtil,
                                                                const CharT* position) {
-  return zortex::readFontSizeArgument(strUtil, position, &scratch_.fontSizeArg);
+  return zortex_legacy::readFontSizeArgument(strUtil, position, &scratch_.fontSizeArg);
 }
 
 template <class CharT, class String>
 const CharT* TexTokenizer<CharT, String>::readFontNameArgument(StrUtil* strUtil,
                                                                const CharT* position) {
-  return zortex::readFontNameArgument(strUtil, position, scratch_.fontNameArg);
+  return zortex_legacy::readFontNameArgument(strUtil, position, scratch_.fontNameArg);
 }
 
 template <class CharT, class String>
 const CharT* TexTokenizer<CharT, String>::readColorArgument(StrUtil* strUtil,
                                                             const CharT* position) {
-  return zortex::readColorArgument(strUtil, position, scratch_.colorArg);
+  return zortex_legacy::readColorArgument(strUtil, position, scratch_.colorArg);
 }
 
 }  // namespace zortex_legacy
