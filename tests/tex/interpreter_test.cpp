@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tex/interpreter.h"
+#include "tex/markup_walker.h"
+#include "tex/validate_sink.h"
 #include "tex/parser.h"
 #include "tex/support/label_harness.h"
 
@@ -93,12 +95,15 @@ TEST_P(ScriptWithoutArgument, FailsTheLineSilentlyAndTheLabelOnce) {
   {
     NarrowStrUtil strUtil;
     NarrowWarner warner;
-    TexInterpreter<char, std::string> interpreter(&strUtil, &warner, false);
-    interpreter.validating = true;
-    interpreter.pushGroup(nullptr, TexGroupBraced, TexPlacementInline);
-    EXPECT_EQ(interpreter.parseLine(nullptr, markup), -1) << markup;
+    const TexParserSettings<char, std::string> settings{&strUtil, &warner, false, false, true, 1};
+    TexValidateSink sink;
+    TexMarkupWalker<char, std::string, TexValidateSink> walker(settings, &warner, sink);
+    walker.openRoot();
+    EXPECT_EQ(walker.parseLine(0, markup), -1) << markup;
     EXPECT_TRUE(warner.records.empty()) << markup;
-    interpreter.discardGroups();
+    EXPECT_STREQ(walker.failure().reason, "incomplete command");
+    // The token that cannot be the argument: the one right after the script.
+    EXPECT_EQ(walker.failure().column, 3) << markup;
   }
   NarrowLabel label;
   const auto items = label.draw({markup});
@@ -117,13 +122,13 @@ INSTANTIATE_TEST_SUITE_P(Markup, ScriptWithoutArgument,
 TEST(ScriptWithoutArgument, AtTheEndOfTheLineIsNotALineFailure) {
   NarrowStrUtil strUtil;
   NarrowWarner warner;
-  TexInterpreter<char, std::string> interpreter(&strUtil, &warner, false);
-  interpreter.validating = true;
-  interpreter.pushGroup(nullptr, TexGroupBraced, TexPlacementInline);
-  EXPECT_EQ(interpreter.parseLine(nullptr, "x^"), 0);
-  EXPECT_EQ(interpreter.groupDepth, 2);  // the script still waits
-  EXPECT_EQ(interpreter.currentGroup->kind, TexGroupImplicit);
-  interpreter.discardGroups();
+  const TexParserSettings<char, std::string> settings{&strUtil, &warner, false, false, true, 1};
+  TexValidateSink sink;
+  TexMarkupWalker<char, std::string, TexValidateSink> walker(settings, &warner, sink);
+  walker.openRoot();
+  EXPECT_EQ(walker.parseLine(0, "x^"), 0);
+  EXPECT_EQ(walker.depth(), 2);  // the script still waits
+  EXPECT_EQ(walker.current()->kind, TexGroupImplicit);
 }
 
 TEST(ScriptWithoutArgument, TakesTheFirstTokenOfTheNextLine) {
