@@ -11,12 +11,6 @@ void placePen(TexGroupFrame& group, int x, int baseline, int half) {
   group.superscriptBaseline = layout::sub(baseline, half);
 }
 
-void advancePen(TexGroupFrame& group, int width) {
-  group.penX = layout::add(group.penX, width);
-  group.subscriptX = layout::max(group.subscriptX, group.penX);
-  group.superscriptX = layout::max(group.superscriptX, group.penX);
-}
-
 void openGroupGeometry(TexGroupFrame& child, int placement, const TexGroupFrame& parent,
                        int half) {
   switch (placement) {

@@ -6,14 +6,20 @@
 // and new lines. `half` is half the nominal height of the size named by each rule.
 
 #include "tex/group_state.h"
+#include "tex/layout_arithmetic.h"
 
 namespace zortex {
 
 // Puts the pen at (x, baseline) with both script positions there too.
 void placePen(TexGroupFrame& group, int x, int baseline, int half);
 
-// Moves the pen past text of this width; scripts opened afterwards start no earlier.
-void advancePen(TexGroupFrame& group, int width);
+// Moves the pen past text of this width; scripts opened afterwards start no earlier. Inline:
+// the measuring pass moves the pen once per character.
+inline void advancePen(TexGroupFrame& group, int width) {
+  group.penX = layout::add(group.penX, width);
+  group.subscriptX = layout::max(group.subscriptX, group.penX);
+  group.superscriptX = layout::max(group.superscriptX, group.penX);
+}
 
 // The pen of a group opened now at `placement` in `parent`; `half` comes from the parent's size
 // (a script's own reduction follows and does not move these baselines).

@@ -4,7 +4,7 @@
 // The records of open groups. A layout pass keeps a TexGroupState per group: its kind, script
 // level and pen (TexGroupFrame, the part the group geometry computes), its font and colour, and
 // its parent. Validation keeps a TexSyntaxGroup: where the group stands in the grammar and where
-// it was opened, and nothing to lay out with.
+// it was opened (TexPlacedGroup, when problems are to be placed), and nothing to lay out with.
 
 #include "zortex/types.h"
 
@@ -48,6 +48,12 @@ struct TexSyntaxGroup {
   int kind;
   int placement;
   TexSyntaxGroup* parent;
+};
+
+struct TexPlacedGroup {
+  int kind;
+  int placement;
+  TexPlacedGroup* parent;
   int line;    // where the opening token stands, counted from 1; 0 for the root
   int column;
 };

@@ -133,13 +133,13 @@ class TexInterpreter {
   // 0 when the markup can be interpreted, -1 when not; unknown commands and unreadable
   // arguments are warned about.
   int ValidateStrings(CharT** strings, int count) {
-    return validate(strings, count, settings.warner, nullptr);
+    return validate<TexSyntaxGroup>(strings, count, settings.warner, nullptr);
   }
 
   // As ValidateStrings, silently, with the places where the markup cannot be interpreted.
   int locateProblems(CharT** strings, int count, std::vector<TexMarkupProblem>* problems) {
     if (problems != nullptr) problems->clear();
-    return validate(strings, count, nullptr, problems);
+    return validate<TexPlacedGroup>(strings, count, nullptr, problems);
   }
 
  private:
@@ -180,11 +180,13 @@ class TexInterpreter {
     settings.warner->warnWithReasonAndText("%s in TeX text string: \n'%s'", reason, joined.c_str());
   }
 
+  template <class SyntaxGroup>
   int validate(CharT** strings, int count, Warner* warner,
                std::vector<TexMarkupProblem>* problems) {
     if (strings == nullptr || count < 0) count = 0;
-    TexValidateSink sink;
-    TexMarkupWalker<CharT, String, TexValidateSink> walker(settings, warner, sink);
+    using Sink = TexValidateSink<SyntaxGroup>;
+    Sink sink;
+    TexMarkupWalker<CharT, String, Sink> walker(settings, warner, sink);
     walker.openRoot();
 
     int result = 0;
@@ -208,10 +210,11 @@ class TexInterpreter {
     return -1;
   }
 
-  static void reportOpenGroups(const TexSyntaxGroup& innermost,
+  static void reportOpenGroups(const TexSyntaxGroup&, std::vector<TexMarkupProblem>*) {}
+  static void reportOpenGroups(const TexPlacedGroup& innermost,
                                std::vector<TexMarkupProblem>* problems) {
     const std::size_t first = problems->size();
-    for (const TexSyntaxGroup* group = &innermost; group->parent != nullptr; group = group->parent) {
+    for (const TexPlacedGroup* group = &innermost; group->parent != nullptr; group = group->parent) {
       problems->push_back(TexMarkupProblem{
           group->line, group->column,
           group->kind == TexGroupBraced ? tex_reason::kUnmatchedOpen : tex_reason::kIncomplete});

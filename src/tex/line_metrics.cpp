@@ -8,22 +8,6 @@ TexLineMetrics startLineMetrics(int ascent, int capHeight, int descent, int spac
   return TexLineMetrics{layout::neg(ascent), layout::neg(capHeight), descent, 0, spacing};
 }
 
-void addGlyph(TexLineMetrics& line, int x, int y, int width, int ascent, int descent,
-              int capHeight) {
-  line.width = layout::max(line.width, layout::add(x, width));
-  line.top = layout::min(line.top, layout::sub(y, ascent));
-  line.capTop = layout::min(line.capTop, layout::sub(y, capHeight));
-  line.bottom = layout::max(line.bottom, layout::add(y, descent));
-}
-
-void growLooseAdvance(TexLineMetrics& line, int spacing) {
-  line.advance = layout::max(layout::max(layout::sub(line.bottom, line.top), line.advance), spacing);
-}
-
-void growTightAdvance(TexLineMetrics& line, int y, int spacing) {
-  line.advance = layout::max(line.advance, layout::add(layout::abs(y), spacing));
-}
-
 void TexBlockMeasure::start(int count) {
   // An empty label measures as a zero-sized block, not as what the previous call left.
   block_ = TexBlockMetrics();

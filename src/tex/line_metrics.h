@@ -4,6 +4,7 @@
 // The arithmetic of a measuring pass: the extent of the line being measured as glyphs are added
 // to it, and the block of lines they make, recorded in the line table.
 
+#include "tex/layout_arithmetic.h"
 #include "tex/line_table.h"
 
 namespace zortex {
@@ -30,15 +31,27 @@ struct TexBlockMetrics {
 // A line starts from the current font's own extent; `capHeight` is |height - descent|.
 TexLineMetrics startLineMetrics(int ascent, int capHeight, int descent, int spacing);
 
+// The three below run once per measured character, so they are inline.
+
 // A glyph of this width at (x, y), reaching `ascent` up, `descent` down and its cap line
 // `capHeight` above y.
-void addGlyph(TexLineMetrics& line, int x, int y, int width, int ascent, int descent,
-              int capHeight);
+inline void addGlyph(TexLineMetrics& line, int x, int y, int width, int ascent, int descent,
+                     int capHeight) {
+  line.width = layout::max(line.width, layout::add(x, width));
+  line.top = layout::min(line.top, layout::sub(y, ascent));
+  line.capTop = layout::min(line.capTop, layout::sub(y, capHeight));
+  line.bottom = layout::max(line.bottom, layout::add(y, descent));
+}
 
 // The advance after a glyph: the line's extent, but at least the spacing.
-void growLooseAdvance(TexLineMetrics& line, int spacing);
+inline void growLooseAdvance(TexLineMetrics& line, int spacing) {
+  line.advance = layout::max(layout::max(layout::sub(line.bottom, line.top), line.advance), spacing);
+}
+
 // The advance after a glyph on baseline y with tight spacing: |y| plus the spacing, at least.
-void growTightAdvance(TexLineMetrics& line, int y, int spacing);
+inline void growTightAdvance(TexLineMetrics& line, int y, int spacing) {
+  line.advance = layout::max(line.advance, layout::add(layout::abs(y), spacing));
+}
 
 // Collects the lines of one measuring pass into the block metrics and the line table.
 class TexBlockMeasure {

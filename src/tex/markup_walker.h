@@ -325,19 +325,26 @@ class TexMarkupWalker {
 
   // --- what groups carry: syntax groups (nothing to lay out) ---
 
-  void inherit(TexSyntaxGroup&, const TexSyntaxGroup*) {}
-  void handBack(TexSyntaxGroup&, const TexSyntaxGroup&) {}
-  void shrinkForScript(TexSyntaxGroup&) {}
-  void newLine(TexSyntaxGroup&) {}
-  void command(TexSyntaxGroup&, const Token&) {}
-  void setFontName(TexSyntaxGroup&, const CharT*) {}
+  template <class SyntaxGroup>
+  void inherit(SyntaxGroup&, const SyntaxGroup*) {}
+  template <class SyntaxGroup>
+  void handBack(SyntaxGroup&, const SyntaxGroup&) {}
+  template <class SyntaxGroup>
+  void shrinkForScript(SyntaxGroup&) {}
+  template <class SyntaxGroup>
+  void newLine(SyntaxGroup&) {}
+  template <class SyntaxGroup>
+  void command(SyntaxGroup&, const Token&) {}
+  template <class SyntaxGroup>
+  void setFontName(SyntaxGroup&, const CharT*) {}
 
   // Where a group's opening token stands, for the problems of groups left open.
-  void noteSite(TexSyntaxGroup& group, const CharT* site) {
+  void noteSite(TexPlacedGroup& group, const CharT* site) {
     group.line = site == nullptr ? 0 : lineNumber_;
     group.column = site == nullptr ? 0 : columnOf(site);
   }
-  void noteSite(LayoutGroup&, const CharT*) {}
+  template <class OtherGroup>
+  void noteSite(OtherGroup&, const CharT*) {}
 
   // --- text ---
 
@@ -356,7 +363,8 @@ class TexMarkupWalker {
   }
 
   static void moveBy(LayoutGroup& group, int width) { advancePen(group, width); }
-  static void moveBy(TexSyntaxGroup&, int) {}
+  template <class SyntaxGroup>
+  static void moveBy(SyntaxGroup&, int) {}
 
   void symbol(const Token& token) {
     const TexSymbolGlyph<CharT> glyph =

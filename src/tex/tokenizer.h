@@ -13,6 +13,13 @@
 #include "tex/tokenizer_traits.h"
 #include "zortex/collaborators.h"
 
+// The rare paths of the token loop are kept out of line so that the common ones stay small.
+#if defined(__GNUC__)
+#define ZOR_TEX_NOINLINE __attribute__((noinline))
+#else
+#define ZOR_TEX_NOINLINE
+#endif
+
 namespace zortex {
 
 template <class CharT, class String>
@@ -21,7 +28,8 @@ class TexTokenizer {
   using StrUtil = TexStrUtilTemplate<CharT, String>;
   using Token = TexToken<CharT>;
 
-  explicit TexTokenizer(StrUtil* strUtil) : strUtil_(strUtil) { startLine(); }
+  // startLine() must come before the first token of every line.
+  explicit TexTokenizer(StrUtil* strUtil) : strUtil_(strUtil) {}
 
   // Asks the host once whether a double-byte code set is in force; every character of the line
   // is then read under that answer. The host may switch locales between calls, not within one.
@@ -58,20 +66,9 @@ class TexTokenizer {
         token.type = TexTokenNewline;
         token.next = position + 1;
         break;
-      case CharT('\\'): {
-        const CharT* after = lookupCommand(position + 1, token);
-        if (after == nullptr) {
-          token.type = TexTokenError;
-          token.next = position;
-          break;
-        }
-        token.next = after;
-        const int kind = token.command->kind;
-        token.type = kind <= TexCmdBackslash ? TexTokenChar
-                     : kind == TexCmdSymbol  ? TexTokenSymbol
-                                             : TexTokenCommand;
+      case CharT('\\'):
+        readCommand(position, token);
         break;
-      }
       default:
         token.type = TexTokenChar;
         token.next = TexTokenizerTraits<CharT>::readCharacter(position, multiByteCodeSet_,
@@ -79,6 +76,22 @@ class TexTokenizer {
         break;
     }
     return token;
+  }
+
+  // A backslash and what follows it: an escape, a symbol, a command with its argument, or an
+  // error. Kept out of next(), which the walker's loop wants small.
+  ZOR_TEX_NOINLINE void readCommand(const CharT* position, Token& token) const {
+    const CharT* after = lookupCommand(position + 1, token);
+    if (after == nullptr) {
+      token.type = TexTokenError;
+      token.next = position;
+      return;
+    }
+    token.next = after;
+    const int kind = token.command->kind;
+    token.type = kind <= TexCmdBackslash ? TexTokenChar
+                 : kind == TexCmdSymbol  ? TexTokenSymbol
+                                         : TexTokenCommand;
   }
 
   // The longest command name that begins `text` (just after a backslash) and its argument, into

@@ -96,8 +96,8 @@ TEST_P(ScriptWithoutArgument, FailsTheLineSilentlyAndTheLabelOnce) {
     NarrowStrUtil strUtil;
     NarrowWarner warner;
     const TexParserSettings<char, std::string> settings{&strUtil, &warner, false, false, true, 1};
-    TexValidateSink sink;
-    TexMarkupWalker<char, std::string, TexValidateSink> walker(settings, &warner, sink);
+    TexValidateSink<TexSyntaxGroup> sink;
+    TexMarkupWalker<char, std::string, TexValidateSink<TexSyntaxGroup>> walker(settings, &warner, sink);
     walker.openRoot();
     EXPECT_EQ(walker.parseLine(0, markup), -1) << markup;
     EXPECT_TRUE(warner.records.empty()) << markup;
@@ -123,8 +123,8 @@ TEST(ScriptWithoutArgument, AtTheEndOfTheLineIsNotALineFailure) {
   NarrowStrUtil strUtil;
   NarrowWarner warner;
   const TexParserSettings<char, std::string> settings{&strUtil, &warner, false, false, true, 1};
-  TexValidateSink sink;
-  TexMarkupWalker<char, std::string, TexValidateSink> walker(settings, &warner, sink);
+  TexValidateSink<TexSyntaxGroup> sink;
+  TexMarkupWalker<char, std::string, TexValidateSink<TexSyntaxGroup>> walker(settings, &warner, sink);
   walker.openRoot();
   EXPECT_EQ(walker.parseLine(0, "x^"), 0);
   EXPECT_EQ(walker.depth(), 2);  // the script still waits
