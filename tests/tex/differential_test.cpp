@@ -385,7 +385,14 @@ const Inputs& inputs() {
     std::string line;
     while (std::getline(fixture, line)) {
       if (line.empty() || line[0] == '#') continue;
-      in.texts.push_back(line.substr(0, line.find('\t')));
+      // The fixture's marks between and inside strings both become line feeds here.
+      std::string text = line.substr(0, line.find('\t'));
+      for (const char* mark : {"\xC2\xB6", "\xE2\x8F\x8E"}) {
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+          text.replace(at, std::strlen(mark), "\n");
+        }
+      }
+      in.texts.push_back(text);
     }
     return in;
   }();
