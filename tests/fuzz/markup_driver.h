@@ -110,7 +110,19 @@ void runMarkup(const std::uint8_t* data, std::size_t size) {
     if (!carryFailed) failed = failedOnEntry;
   };
 
-  static_cast<void>(parser->ValidateStrings(strings, count));
+  const int valid = parser->ValidateStrings(strings, count);
+  // The problems call answers as validation does, and names a place exactly when it fails.
+  std::vector<zortex::TexMarkupProblem> problems;
+  if (parser->LocateMarkupProblems(strings, count, &problems) != valid ||
+      problems.empty() != (valid == 0)) {
+    __builtin_trap();
+  }
+  for (const zortex::TexMarkupProblem& problem : problems) {
+    if (problem.line < 1 || problem.line > count || problem.column < 1 || problem.reason == nullptr) {
+      __builtin_trap();
+    }
+    touchText(problem.reason);
+  }
 
   zortex::TexRect rect{0, 0, 0, 0};
   parser->GetZorTexExtent(&metrics, strings, count, interpret, &font, horzAlign, vertAlign,
