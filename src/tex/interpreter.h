@@ -23,6 +23,7 @@
 #include "tex/measure_sink.h"
 #include "tex/package_sink.h"
 #include "tex/parser_settings.h"
+#include "tex/pass_storage.h"
 #include "tex/rotation.h"
 #include "tex/validate_sink.h"
 #include "tex/warning_text.h"

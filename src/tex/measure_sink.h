@@ -12,6 +12,7 @@
 #include "tex/layout_arithmetic.h"
 #include "tex/line_metrics.h"
 #include "tex/line_table.h"
+#include "tex/pass_storage.h"
 #include "tex/rotation.h"
 #include "zortex/collaborators.h"
 

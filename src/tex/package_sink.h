@@ -15,6 +15,7 @@
 #include "tex/line_metrics.h"
 #include "tex/line_table.h"
 #include "tex/package_list.h"
+#include "tex/pass_storage.h"
 #include "tex/rotation.h"
 #include "tex/text_ops.h"
 #include "zortex/collaborators.h"
