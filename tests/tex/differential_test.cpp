@@ -3,11 +3,15 @@
 // byte for byte: return values, warnings, the `failed` flag, extents, rotated corners, every
 // package item, and every font and string handed to the metrics object. The labels are the
 // markup fuzz corpus, every string literal of the markup tests, the markup fixture, and
-// variations of them all, through both instances.
+// variations of them all, through both instances. ZOR_MARKUP_CORPUS=DIR adds a fuzzing run's
+// corpus.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -372,7 +376,12 @@ struct Inputs {
 const Inputs& inputs() {
   static const Inputs all = [] {
     Inputs in;
-    for (const std::string& file : filesIn(ZOR_FUZZ_DIR "/corpus/markup", "")) {
+    std::vector<std::string> corpus = filesIn(ZOR_FUZZ_DIR "/corpus/markup", "");
+    // A fuzzing run's own corpus can be compared too: ZOR_MARKUP_CORPUS=DIR.
+    if (const char* extra = std::getenv("ZOR_MARKUP_CORPUS")) {
+      for (const std::string& file : filesIn(extra, "")) corpus.push_back(file);
+    }
+    for (const std::string& file : corpus) {
       in.corpus.push_back(readFile(file));
       const std::string& data = in.corpus.back();
       in.texts.push_back(data.substr(0, data.find('\0')));
