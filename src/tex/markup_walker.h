@@ -10,8 +10,9 @@
 // character is emitted, when the run collected so far must be flushed, when the font of the
 // innermost group may have changed, and at the start and end of a line; a sink that lays out
 // also tells it the metrics' point scale. The sink's Group type decides what a group carries:
-// a TexGroupState (font, colour, pen) for the layout sinks, a TexSyntaxGroup (nothing to lay
-// out with) for validation, so the layout steps below exist only for the former.
+// a TexGroupState (font, colour, pen) for the layout sinks, a TexSyntaxGroup or TexPlacedGroup
+// (nothing to lay out with) for validation. The layout steps below are overloads on the group
+// type, so a validating walk has none of them: no pass is told apart by a flag.
 
 #include <cstring>
 
