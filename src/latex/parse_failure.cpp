@@ -110,6 +110,8 @@ std::string texErrorMessage(const std::string& errorLine, const std::string& con
   if (!textBeforeErrorPoint(context, &before)) return error;
   const std::size_t labelStart = before.rfind(kLabelStart);
   std::string piece = labelStart == std::string::npos ? before : before.substr(labelStart + sizeof kLabelStart - 1);
+  // The body's own leading blank, which every label has.
+  if (labelStart != std::string::npos && !piece.empty() && piece[0] == ' ') piece.erase(0, 1);
   // Stopped in what the document adds after the label: the label left something open.
   if (piece.find(kLabelEnd) != std::string::npos || piece.find("\\end{document}") != std::string::npos) {
     return error + " at the end of the label";

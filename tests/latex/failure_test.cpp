@@ -183,24 +183,24 @@ TEST_F(FailureTest, TexErrorNamesTexsLineAndThePieceOfTheLabel) {
   const std::string under = "\n                                                  ";
   const Case cases[] = {
       {"undefined control sequence", "! Undefined control sequence.",
-       "l.1 ...\\begin{document}\\setbox0=\\hbox{\\strut \\alpa" + under + "}\\topskip 0pt \\copy0\\speci...",
+       "l.1 ...\\begin{document}\\setbox0=\\hbox{\\strut  \\alpa" + under + "}\\topskip 0pt \\copy0\\speci...",
        "Undefined control sequence \\alpa"},
       {"undefined after other text", "! Undefined control sequence.",
-       "l.1 ...hbox{\\strut $x = \\fracc" + under + "{1}{2}$}\\topskip 0pt \\copy0\\special{bounds...",
+       "l.1 ...hbox{\\strut  $x = \\fracc" + under + "{1}{2}$}\\topskip 0pt \\copy0\\special{bounds...",
        "Undefined control sequence \\fracc"},
       {"missing dollar, context with inserted text", "! Missing $ inserted.",
-       "<inserted text> \n                $\nl.1 ...e} \\begin{document}\\setbox0=\\hbox{\\strut x^" + under +
+       "<inserted text> \n                $\nl.1 ...e} \\begin{document}\\setbox0=\\hbox{\\strut  x^" + under +
            "}\\topskip 0pt \\copy0\\speci...",
        "Missing $ inserted after \"x^\""},
       {"LaTeX error", "! LaTeX Error: Undefined color `nocolor'.",
-       "l.1 ...\\hbox{\\strut \\hbox to -1pt{}\\color{nocolor}" + under + "x}\\topskip 0pt \\copy0\\spec...",
+       "l.1 ...\\hbox{\\strut  \\hbox to -1pt{}\\color{nocolor}" + under + "x}\\topskip 0pt \\copy0\\spec...",
        "LaTeX Error: Undefined color `nocolor' after \"\\hbox to -1pt{}\\color{nocolor}\""},
       {"stopped in the document's end", "! Improper \\prevdepth.",
        "\\newpage ...everypar {}\\fi \\par \\ifdim \\prevdepth " + under +
            ">\\z@ \\vskip -\\ifdim \\prevd...\nl.1 ... \\the\\wd0 \\the\\ht0 \\the\\dp0} \\end{document}" + under,
        "Improper \\prevdepth at the end of the label"},
       {"long piece cut at its front", "! Missing $ inserted.",
-       "l.1 ...x{\\strut aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_" + under + "b}",
+       "l.1 ...x{\\strut  aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_" + under + "b}",
        "Missing $ inserted after \"...aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_\""},
       {"no context", "! Emergency stop.", "", "Emergency stop"},
       {"no error line", "", "", "TeX reported an error"},
