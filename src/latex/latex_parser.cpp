@@ -224,6 +224,8 @@ bool LaTeXParser::parse(const unsigned char** strings, int count, DVI** out) {
   if (disk != nullptr) {
     MyFileOpener identityOpener;
     identity = tex_base::engineResultIdentity(identityOpener);
+    // The document around the body decides the result as much as the tree and the program do.
+    if (!identity.empty()) identity += std::string("\n") + kDocumentPrefix + kDocumentSuffix;
     std::string stored;
     if (!identity.empty() && disk->load(body, identity, &stored)) {
       std::unique_ptr<DVI> loaded(new DVI(reinterpret_cast<unsigned char*>(&stored[0]), stored.size()));

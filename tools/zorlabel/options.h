@@ -20,6 +20,7 @@ struct Options {
   std::string output;
   bool drawBox = false;
   bool latex = false;  // the texts are LaTeX strings, typeset by TeX
+  bool diskCache = true;  // keep typeset LaTeX labels on disk for later runs
   bool transparent = false;
   double background[3] = {1, 1, 1};
   int padding = 8;
