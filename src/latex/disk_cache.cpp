@@ -236,11 +236,16 @@ void DiskCache::trim() {
 }
 
 DiskCache* diskCacheFromEnvironment() {
-  static std::unique_ptr<DiskCache> cache;
+  // Never destroyed: a host thread may still typeset while the process exits.
+  static DiskCache* cache = nullptr;
   const char* setting = std::getenv(kDiskCacheDirVariable);
   if (setting == nullptr || setting[0] != '/') return nullptr;
-  if (!cache || cache->path() != setting) cache.reset(new DiskCache(setting));
-  return cache->usable() ? cache.get() : nullptr;
+  if (cache == nullptr || cache->path() != setting) {
+    std::unique_ptr<DiskCache> opened(new DiskCache(setting));
+    delete cache;
+    cache = opened.release();
+  }
+  return cache->usable() ? cache : nullptr;
 }
 
 }  // namespace zorlatex
