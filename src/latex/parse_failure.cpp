@@ -91,6 +91,20 @@ bool textBeforeErrorPoint(const std::string& context, std::string* before) {
   return false;
 }
 
+// The control sequence at the end of the context's top line, which is where TeX shows an
+// undefined one also when it was met inside an argument ("<argument> \alpa"); empty when
+// that line ends in none.
+std::string lastControlSequenceOfTopLine(const std::string& context) {
+  const std::string top = withoutTrailingBlanks(context.substr(0, context.find('\n')));
+  const std::size_t backslash = top.rfind('\\');
+  if (backslash == std::string::npos || backslash + 1 >= top.size()) return std::string();
+  std::size_t end = backslash + 1;
+  while (end < top.size() && std::isalpha(static_cast<unsigned char>(top[end]))) ++end;
+  if (end == backslash + 1) end = backslash + 2;
+  // Only a name that ends the line is the one TeX points at.
+  return end == top.size() ? top.substr(backslash) : std::string();
+}
+
 }  // namespace
 
 const char* parseFailureKindName(ParseFailureKind kind) {
@@ -106,6 +120,10 @@ std::string texErrorMessage(const std::string& errorLine, const std::string& con
   if (!error.empty() && error.back() == '.') error.pop_back();
   if (error.empty()) error = "TeX reported an error";
 
+  if (error == kUndefinedControlSequence) {
+    const std::string name = lastControlSequenceOfTopLine(context);
+    if (!name.empty()) return error + " " + name;
+  }
   std::string before;
   if (!textBeforeErrorPoint(context, &before)) return error;
   const std::size_t labelStart = before.rfind(kLabelStart);

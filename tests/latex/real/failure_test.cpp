@@ -112,6 +112,9 @@ TEST(RealFailureTest, MessagesFromTexsOwnLog) {
   };
   const Case cases[] = {
       {"$\\alpa$ and more", "Undefined control sequence \\alpa"},
+      {"\\textbf{\\alpa}", "Undefined control sequence \\alpa"},
+      {"$\\frac{\\alpa}{2}$", "Undefined control sequence \\alpa"},
+      {"x \\alpa\\beta", "Undefined control sequence \\alpa"},
       {"x^", "Missing $ inserted after \"x^\""},
       {"a_b", "Missing $ inserted after \"a_\""},
       {"\\color{nocolor}x", "LaTeX Error: Undefined color `nocolor' after \"\\color{nocolor}\""},
