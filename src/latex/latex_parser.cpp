@@ -249,8 +249,9 @@ bool LaTeXParser::parse(const unsigned char** strings, int count, DVI** out) {
     if (succeeded) {
       result = readDviOutput(engine.getOutputs());
     } else {
-      lasting = engine.lastFailureIsLasting();
-      failure = failureFromEngine(engine.lastFailure());
+      const tex_base::EngineFailure& report = engine.lastFailure();
+      lasting = report.lasting;
+      failure = failureFromEngine(report);
     }
   }
 
