@@ -188,6 +188,9 @@ TEST_F(FailureTest, TexErrorNamesTexsLineAndThePieceOfTheLabel) {
       {"undefined after other text", "! Undefined control sequence.",
        "l.1 ...hbox{\\strut  $x = \\fracc" + under + "{1}{2}$}\\topskip 0pt \\copy0\\special{bounds...",
        "Undefined control sequence \\fracc"},
+      {"undefined inside an argument: TeX's top line names it", "! Undefined control sequence.",
+       "<argument> \\alpa \n                 \nl.1 ...\\strut  $\\frac{\\alpa}{2}" + under + "$}\\topskip 0pt",
+       "Undefined control sequence \\alpa"},
       {"missing dollar, context with inserted text", "! Missing $ inserted.",
        "<inserted text> \n                $\nl.1 ...e} \\begin{document}\\setbox0=\\hbox{\\strut  x^" + under +
            "}\\topskip 0pt \\copy0\\speci...",
