@@ -1,5 +1,6 @@
 #include "engine/confinement.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,16 +25,34 @@ const char kNoLandlockRefusal[] =
     "ZOR_TEX_SANDBOX=off allows unconfined runs, for trusted labels only (unsafe for labels that users type)";
 
 std::atomic<bool> noticeGiven(false);
+std::atomic<bool> pretendGuardMissing(false);
+
+// A readable ELF program without an interpreter: nothing would load the guard into it. A program
+// that cannot be read or is no ELF file is left to fail when it is started.
+bool isStaticProgram(const std::string& program) {
+  const int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string interpreter;
+  const bool elf = readElfInterpreter(fd, &interpreter);
+  ::close(fd);
+  return elf && interpreter.empty();
+}
 
 }  // namespace
 
-Confinement currentConfinement(SandboxMode mode, std::string* refusal) {
-  if (nameGuardPath().empty()) {
+void pretendNameGuardIsMissingForTesting(bool missing) { pretendGuardMissing.store(missing); }
+
+Confinement currentConfinement(const EngineSettings& settings, std::string* refusal) {
+  if (nameGuardPath().empty() || pretendGuardMissing.load()) {
     *refusal = nameGuardMissingReason();
     return Confinement::kRefused;
   }
+  if (isStaticProgram(settings.pdftexPath)) {
+    *refusal = settings.pdftexPath + " is linked statically, so the name guard cannot be loaded into it";
+    return Confinement::kRefused;
+  }
   if (landlockAbiVersion() > 0) return Confinement::kLandlock;
-  if (mode != SandboxMode::kOff) {
+  if (settings.sandbox != SandboxMode::kOff) {
     *refusal = kNoLandlockRefusal;
     return Confinement::kRefused;
   }

@@ -17,10 +17,14 @@ enum class Confinement {
   kRefused,          // nothing may run: `refusal` of currentConfinement says why
 };
 
-// The confinement for `mode` on this kernel. kRefused, with `refusal` set, when the kernel has no
-// Landlock and `mode` demands it, or when the name guard cannot be found. The first time runs go
-// without Landlock, that is said once on standard error.
-Confinement currentConfinement(SandboxMode mode, std::string* refusal);
+// The confinement for `settings` on this kernel. kRefused, with `refusal` set, when the kernel has
+// no Landlock and the sandbox setting demands it, when the name guard cannot be found, or when
+// the program is linked statically (the loader would never load the guard into it). The first
+// time runs go without Landlock, that is said once on standard error.
+Confinement currentConfinement(const EngineSettings& settings, std::string* refusal);
+
+// For tests of the refusal when the name guard is missing: while set, it counts as missing.
+void pretendNameGuardIsMissingForTesting(bool missing);
 
 // The ruleset of one run of `program`: it may execute the program (and its ELF interpreter, which
 // the kernel opens for execution too), read the shared libraries the loader maps, the loader's

@@ -106,7 +106,7 @@ bool EngineImpl::process() {
 
   const EngineSettings settings = currentEngineSettings();
   std::string refusal;
-  const Confinement confinement = currentConfinement(settings.sandbox, &refusal);
+  const Confinement confinement = currentConfinement(settings, &refusal);
   if (confinement == Confinement::kRefused) return fail(EngineFailureKind::kSandboxUnavailable, refusal);
   const StagedSupportTree* tree = stagedSupportTree(opener_);
   if (tree == nullptr) return fail(EngineFailureKind::kStagingFailed, "the support tree could not be staged");

@@ -29,6 +29,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/confinement.h"
 #include "engine/landlock.h"
 #include "engine/settings.h"
 #include "engine/statistics.h"
@@ -467,6 +468,39 @@ TEST_F(WithoutLandlockTest, DefaultRefusesSayingWhyAndOffRunsSayingSoOnce) {
   EXPECT_TRUE(contains(said, "Landlock")) << said;
   EXPECT_TRUE(contains(said, "trusted labels only")) << said;
   EXPECT_EQ(said.find("Landlock"), said.rfind("Landlock")) << said;
+}
+
+TEST(NameGuardMissingTest, NothingRunsWithoutTheGuardWhateverTheSetting) {
+  tex_base::pretendNameGuardIsMissingForTesting(true);
+  for (const char* setting : {"require", "off"}) {
+    ::setenv("ZOR_TEX_SANDBOX", setting, 1);
+    zorlatex::MyFileOpener opener;
+    std::istringstream input(zor_engine_test::labelDocument("no guard, no label"));
+    tex_base::Engine engine(input, false, opener);
+    const std::uint64_t before = tex_base::engineRunCount();
+    EXPECT_FALSE(engine.process()) << setting;
+    EXPECT_EQ(tex_base::engineRunCount(), before) << setting;
+    EXPECT_EQ(engine.lastFailure().kind, tex_base::EngineFailureKind::kSandboxUnavailable) << setting;
+    EXPECT_TRUE(contains(engine.lastFailure().message, "zorgraphics_util_name_guard.so")) << engine.lastFailure().message;
+  }
+  tex_base::pretendNameGuardIsMissingForTesting(false);
+  ::setenv("ZOR_TEX_SANDBOX", "require", 1);
+}
+
+TEST(NameGuardMissingTest, AStaticallyLinkedProgramIsRefusedSinceNothingWouldLoadTheGuard) {
+  // Refused before it starts; were it started, Landlock would still keep it from writing.
+  const char staticProgram[] = "/usr/sbin/ldconfig";
+  if (!pathExists(staticProgram) || tex_base::landlockAbiVersion() == 0) GTEST_SKIP() << "no static program here";
+  ::setenv("ZOR_PDFTEX", staticProgram, 1);
+  zorlatex::MyFileOpener opener;
+  std::istringstream input(zor_engine_test::labelDocument("static program"));
+  tex_base::Engine engine(input, false, opener);
+  const std::uint64_t before = tex_base::engineRunCount();
+  EXPECT_FALSE(engine.process());
+  ::unsetenv("ZOR_PDFTEX");
+  EXPECT_EQ(tex_base::engineRunCount(), before);
+  EXPECT_EQ(engine.lastFailure().kind, tex_base::EngineFailureKind::kSandboxUnavailable);
+  EXPECT_TRUE(contains(engine.lastFailure().message, "statically")) << engine.lastFailure().message;
 }
 
 TEST_F(WithoutLandlockTest, OffStillBoundsWhatARunWritesInAll) {
