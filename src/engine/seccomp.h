@@ -19,11 +19,14 @@
  * falls back to clone, which the filter can inspect). A system call of another ABI (x32, i386)
  * kills the process: its numbers mean other calls. */
 
+#if !defined(__cplusplus) && !defined(_GNU_SOURCE) && !defined(_DEFAULT_SOURCE)
+#error "define _GNU_SOURCE before any include: zor_seccomp_enter needs syscall(2)"
+#endif
+
 #include <errno.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sched.h>
 #include <stddef.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -82,8 +85,10 @@ struct zor_seccomp_rule {
   int valueCount;
 };
 
-/* The clone flags a fork server may use: the exit signal and the thread-id bookkeeping of fork(). */
-#define ZOR_SECCOMP_FORK_FLAGS (CSIGNAL | CLONE_CHILD_SETTID | CLONE_CHILD_CLEARTID | CLONE_PARENT_SETTID)
+/* The clone flags a fork server may use: the exit signal (CSIGNAL) and the thread-id bookkeeping
+ * of fork() (CLONE_CHILD_SETTID, CLONE_CHILD_CLEARTID, CLONE_PARENT_SETTID), by their values in
+ * the kernel's ABI, which every C library header spells differently or not at all. */
+#define ZOR_SECCOMP_FORK_FLAGS (0x000000ffU | 0x01000000U | 0x00200000U | 0x00100000U)
 
 #define ZOR_ALLOW(nr, profiles) {nr, profiles, ZOR_SECCOMP_ALWAYS, 0, {0, 0, 0}, 0}
 

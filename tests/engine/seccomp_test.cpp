@@ -25,12 +25,13 @@ struct ProbeReport {
   std::string raw;
 };
 
-ProbeReport runProbe(int profile) {
+ProbeReport runProbe(int profile, const char* argument = nullptr) {
   zor_test::TempDir dir;
   const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   tex_base::ChildSetup setup;
   setup.program = ZOR_SECCOMP_PROBE;
   setup.arguments = {"probe"};
+  if (argument != nullptr) setup.arguments.push_back(argument);
   setup.workingDirectory = fd;
   setup.standardOutputToDiagnostics = true;
   setup.seccompProfile = profile;
@@ -103,6 +104,19 @@ TEST(SeccompTest, EachProfileRefusesWhatItMustAndTheControlShowsTheFilterDidIt) 
   EXPECT_EQ(typesetting.status.at("Seccomp"), "2");
   EXPECT_EQ(forkServer.status.at("Seccomp"), "2");
   EXPECT_EQ(unfiltered.status.at("Seccomp"), "0");
+}
+
+TEST(SeccompTest, AForkServersChildEntersTheTypesettingProfileOnTop) {
+  // What a process forked from a fork server does before it reads its label: its second filter
+  // takes away what the first one left it (forking, signals, waiting).
+  const ProbeReport report = runProbe(ZOR_SECCOMP_FORK_SERVER, "typesetting-on-top");
+  ASSERT_EQ(report.tries.count("typesetting-on-top"), 1u) << report.raw;
+  EXPECT_EQ(report.tries.at("typesetting-on-top"), 0) << report.raw;
+  for (const char* refused : {"fork", "kill-self", "wait", "socket", "execve"}) {
+    ASSERT_EQ(report.tries.count(refused), 1u) << refused << "\n" << report.raw;
+    EXPECT_EQ(report.tries.at(refused), EPERM) << refused << "\n" << report.raw;
+  }
+  EXPECT_EQ(report.status.at("Seccomp_filters"), "2") << report.raw;
 }
 
 TEST(SeccompTest, ARootHostsChildHasNoCapabilityLeftNotEvenToRegain) {

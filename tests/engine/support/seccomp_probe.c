@@ -1,7 +1,9 @@
 /* Tries what a confined pdfTeX must not do and what a fork server may, and prints one line per
  * try, "name errno" (0: it worked), then its own capability and filter lines of /proc/self/status.
- * Run by the seccomp tests under each profile. C, without sanitizers: it must make no system
- * call of its own beyond those it reports. */
+ * Run by the seccomp tests under each profile. With the argument "typesetting-on-top" it first
+ * enters the typesetting profile itself, as a process forked from a fork server does, from the
+ * same header the library builds its filters from. C, without sanitizers: it must make no
+ * system call of its own beyond those it reports. */
 
 #define _GNU_SOURCE
 
@@ -17,6 +19,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "engine/seccomp.h"
 
 static void report(const char* name, long result) {
   char line[128];
@@ -45,7 +49,7 @@ static void copyStatusLines(void) {
   if (got <= 0) return;
   buffer[got] = '\0';
   for (line = strtok_r(buffer, "\n", &save); line != NULL; line = strtok_r(NULL, "\n", &save)) {
-    if (strncmp(line, "Cap", 3) == 0 || strncmp(line, "NoNewPrivs", 10) == 0 || strncmp(line, "Seccomp:", 8) == 0) {
+    if (strncmp(line, "Cap", 3) == 0 || strncmp(line, "NoNewPrivs", 10) == 0 || strncmp(line, "Seccomp", 7) == 0) {
       (void)!write(STDOUT_FILENO, line, strlen(line));
       (void)!write(STDOUT_FILENO, "\n", 1);
     }
@@ -55,7 +59,13 @@ static void copyStatusLines(void) {
 
 int main(int argc, char** argv) {
   char* const trueArguments[] = {(char*)"true", NULL};
-  (void)argc;
+  if (argc > 1 && strcmp(argv[1], "typesetting-on-top") == 0) {
+    static struct sock_filter program[ZOR_SECCOMP_MOST_INSTRUCTIONS];
+    const int length = zor_seccomp_build(ZOR_SECCOMP_TYPESETTING, 0, program, ZOR_SECCOMP_MOST_INSTRUCTIONS);
+    const int failed = length > 0 ? zor_seccomp_enter(program, length) : EINVAL;
+    errno = failed;
+    report("typesetting-on-top", failed != 0 ? -1 : 0);
+  }
   report("socket", socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   /* Not tracing itself: ESRCH where ptrace may be called at all (PTRACE_TRACEME would leave the
    * probe stopped at its first signal). */
