@@ -6,6 +6,8 @@ install(TARGETS zorgraphics_util
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# Beside the library, where the library looks for it; pdfTeX does not run without it.
+install(TARGETS zor_name_guard LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zortex ${PROJECT_SOURCE_DIR}/include/zorlatex
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

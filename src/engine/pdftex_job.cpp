@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "engine/kpathsea.h"
 #include "engine/landlock.h"
+#include "engine/name_guard.h"
 #include "engine/names.h"
+#include "engine/seccomp.h"
 #include "engine/warm_pool.h"
 
 namespace tex_base {
@@ -85,6 +88,12 @@ bool PdftexJob::start(const EngineSettings& settings, const std::string& format,
   setup.program = settings.pdftexPath;
   setup.arguments = pdftexArguments(settings, format);
   setup.environment = confinedEnvironment(runSearchPath(tree_.path, directory_.path()), directory_.path());
+  // Every name pdfTeX looks up stays inside these two, with or without Landlock.
+  if (nameGuardPath().empty()) return false;
+  for (std::string& entry : nameGuardEnvironment(nameGuardPath(), {tree_.path, directory_.path()})) {
+    setup.environment.push_back(std::move(entry));
+  }
+  setup.seccompProfile = ZOR_SECCOMP_TYPESETTING;
   setup.workingDirectory = directory_.descriptor();
   // What pdfTeX says on its terminal, so that a failure before its log exists (a format it
   // cannot load) can be reported.
