@@ -3,7 +3,8 @@
 // the same document, against TeX Live's latex, a burst of 50 labels, and a cache hit. A process
 // that typesets one label and exits (this program, started again) is measured against a pdfTeX
 // process started directly (BM_DirectPdftex): the staged tree is shared across processes, so only
-// the first process of a user stages it. Each
+// the first process of a user stages it; and, with the disk cache on, for a label an earlier
+// process typeset. Each
 // typesetting iteration uses a text not seen before, so the cache never answers it. The
 // library's runs are also measured in a host that holds 2 GiB of touched memory (":2048"), with
 // the CPU the host's own process spends per request as the counter host_cpu_ms.
@@ -320,8 +321,9 @@ const char kOneLabelFlag[] = "--zor-typeset-one-label";
 // This program started again to typeset one label and exit, as a command-line host or a script
 // per plot would, with engines started ahead of time as the argument says (the default is 1) and
 // no disk cache. Its environment is the benchmark's own otherwise, so it shares the staged tree.
-void BM_OneLabelProcess(benchmark::State& state) {
-  holdBallast(0);
+// The one-label process's environment: the benchmark's own, with engines started ahead of time as
+// `warm` says and the disk cache in `cacheDirectory` (none when empty).
+std::vector<std::string> oneLabelEnvironment(int warm, const std::string& cacheDirectory) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable(*entry);
@@ -329,17 +331,24 @@ void BM_OneLabelProcess(benchmark::State& state) {
       environment.push_back(variable);
     }
   }
-  environment.push_back("ZOR_TEX_WARM=" + std::to_string(state.range(0)));
+  environment.push_back("ZOR_TEX_WARM=" + std::to_string(warm));
+  if (!cacheDirectory.empty()) environment.push_back("ZOR_TEX_CACHE_DIR=" + cacheDirectory);
+  return environment;
+}
+
+std::string thisProgram() {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) {
-    state.SkipWithError("cannot find this program");
-    return;
-  }
-  const std::string program(self, static_cast<std::size_t>(length));
+  return length <= 0 ? std::string() : std::string(self, static_cast<std::size_t>(length));
+}
+
+void BM_OneLabelProcess(benchmark::State& state) {
+  holdBallast(0);
+  const std::vector<std::string> environment = oneLabelEnvironment(static_cast<int>(state.range(0)), "");
+  const std::string program = thisProgram();
   char cwd[4096];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) {
-    state.SkipWithError("no working directory");
+  if (program.empty() || ::getcwd(cwd, sizeof cwd) == nullptr) {
+    state.SkipWithError("cannot find this program or the working directory");
     return;
   }
   // The first process of the user stages the tree; the measured ones find it.
@@ -355,6 +364,35 @@ void BM_OneLabelProcess(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OneLabelProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The same process for a label that an earlier process typeset into the disk cache: served
+// without pdfTeX.
+void BM_OneLabelProcessCached(benchmark::State& state) {
+  holdBallast(0);
+  char pattern[] = "/tmp/zor-latex-bench-cache-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("no cache directory");
+    return;
+  }
+  const std::string cache = pattern;
+  const std::vector<std::string> environment = oneLabelEnvironment(0, cache);
+  const std::string program = thisProgram();
+  char cwd[4096];
+  const std::string text = "cached across processes $\\sum_{i=1}^n x_i$";
+  if (program.empty() || ::getcwd(cwd, sizeof cwd) == nullptr ||
+      !spawnAndWait({program, kOneLabelFlag, text}, environment, cwd)) {
+    state.SkipWithError("the first process failed");
+  } else {
+    for (auto _ : state) {
+      if (!spawnAndWait({program, kOneLabelFlag, text}, environment, cwd)) {
+        state.SkipWithError("the one-label process failed");
+        break;
+      }
+    }
+  }
+  spawnAndWait({"/bin/rm", "-rf", cache}, {}, "/");
+}
+BENCHMARK(BM_OneLabelProcessCached)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_CacheHit(benchmark::State& state) {
   warmUp();
