@@ -2,8 +2,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace tex_base {
 
@@ -58,19 +60,32 @@ TeXErrorLines firstTeXError(const std::string& log) {
   if (end == std::string::npos) end = log.size();
   lines.found = true;
   lines.message = cut(log.substr(at, end - at));
-  std::size_t count = 0;
-  bool afterLocation = false;
-  while (end < log.size() && count < kMostContextLines) {
+  // The lines after it, up to the "l.<number>" line that shows where TeX stood and the line
+  // that continues it. LaTeX's own errors put a blank line and their help pointer first; an
+  // error that shows no location ends at its first blank line.
+  std::vector<std::string> after;
+  std::size_t location = 0;
+  bool hasLocation = false;
+  while (end < log.size() && after.size() < kMostContextLines) {
     const std::string::size_type start = end + 1;
     end = log.find('\n', start);
     if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(start, end - start);
-    if (!afterLocation && line.empty()) break;
-    if (!lines.context.empty()) lines.context += '\n';
-    lines.context += cut(line);
-    ++count;
-    if (afterLocation) break;
-    afterLocation = isLocationLine(line);
+    after.push_back(cut(log.substr(start, end - start)));
+    if (hasLocation) break;
+    if (isLocationLine(after.back())) {
+      hasLocation = true;
+      location = after.size() - 1;
+    }
+  }
+  std::size_t count = 0;
+  if (hasLocation) {
+    count = std::min(after.size(), location + 2);
+  } else {
+    while (count < after.size() && !after[count].empty()) ++count;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) lines.context += '\n';
+    lines.context += after[i];
   }
   return lines;
 }

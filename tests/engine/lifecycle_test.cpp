@@ -396,6 +396,10 @@ TEST(FailureReportTest, TeXsFirstErrorAndItsContextComeFromTheLog) {
       {"! Missing $ inserted.\n<inserted text> \n                $\n<to be read again> \n^\nl.3 x^\n\nhelp\n", true,
        "! Missing $ inserted.", "<inserted text> \n                $\n<to be read again> \n^\nl.3 x^\n"},
       {"! Emergency stop.\n\nNo pages of output.\n", true, "! Emergency stop.", ""},
+      {"! LaTeX Error: Undefined color `x'.\n\nSee the LaTeX manual.\nType  H <return>  for help.\n ...\n\n"
+       "l.1 ...\\color{x}\n                  y}\nhelp\n",
+       true, "! LaTeX Error: Undefined color `x'.",
+       "\nSee the LaTeX manual.\nType  H <return>  for help.\n ...\n\nl.1 ...\\color{x}\n                  y}"},
       {"Overfull \\hbox\n!not an error\n", false, "", ""},
       {"", false, "", ""},
   };
