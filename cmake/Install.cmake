@@ -6,6 +6,9 @@ install(TARGETS zorgraphics_util
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The fork server's hook, found by the library beside itself.
+install(TARGETS zor_fork_hook
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zorgraphics_util)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zortex ${PROJECT_SOURCE_DIR}/include/zorlatex
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "engine/document_files.h"
 #include "engine/kpathsea.h"
 #include "engine/landlock.h"
 #include "engine/names.h"
-#include "engine/warm_pool.h"
 
 namespace tex_base {
 
@@ -29,6 +29,13 @@ const useconds_t kPipeDrainPollMicroseconds = 200;
 // What is kept of pdfTeX's standard error; nothing reads it but a person debugging.
 const std::size_t kLargestDiagnostics = 1 << 16;
 
+unsigned long long cpuSecondsFor(std::chrono::milliseconds wallClock) {
+  // The CPU limit backs up the wall-clock one; one second more, so that it never fires first.
+  return static_cast<unsigned long long>(wallClock.count() / 1000) + 2;
+}
+
+}  // namespace
+
 std::vector<std::string> pdftexArguments(const EngineSettings& settings, const std::string& format) {
   return {
       settings.pdftexPath,
@@ -44,13 +51,6 @@ std::vector<std::string> pdftexArguments(const EngineSettings& settings, const s
       kDocumentFileName,
   };
 }
-
-unsigned long long cpuSecondsFor(std::chrono::milliseconds wallClock) {
-  // The CPU limit backs up the wall-clock one; one second more, so that it never fires first.
-  return static_cast<unsigned long long>(wallClock.count() / 1000) + 2;
-}
-
-}  // namespace
 
 std::string dviOutputName() { return std::string(kJobName) + ".dvi"; }
 std::string logOutputName() { return std::string(kJobName) + ".log"; }
@@ -69,7 +69,12 @@ bool PdftexJob::prepare(const std::string& text, bool viaPipe) {
   if (!directory_.addFile(dviOutputName(), std::string()) || !directory_.addFile(logOutputName(), std::string())) {
     return false;
   }
-  if (!viaPipe) return directory_.addFile(kDocumentFileName, documentLines(text));
+  if (!viaPipe) {
+    for (const DocumentFile& file : coldDocumentFiles(text)) {
+      if (!directory_.addFile(file.name, file.text)) return false;
+    }
+    return true;
+  }
   if (!directory_.addPipe(kDocumentFileName)) return false;
   // Opened for reading and writing, so that the open does not wait for a reader and TeX's open
   // does not wait for a writer.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "engine/child_process.h"
 #include "engine/confinement.h"
@@ -70,6 +71,9 @@ class PdftexJob {
   int pipeFd_;
   pid_t starter_;
 };
+
+// pdfTeX's command line for a job over kDocumentFileName with `format`.
+std::vector<std::string> pdftexArguments(const EngineSettings& settings, const std::string& format);
 
 // The name of each output TeX writes for the job ("zorarticle.dvi", "zorarticle.log").
 std::string dviOutputName();

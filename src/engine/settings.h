@@ -13,7 +13,8 @@ namespace tex_base {
 //   ZOR_TEX_SANDBOX  "auto": confine pdfTeX with Landlock where the kernel offers it, else run it
 //                    without (and say so once on standard error); "require": never run it
 //                    unconfined. Any other value counts as "require".
-//   ZOR_TEX_WARM     how many pdfTeX processes to keep started ahead of time (0: none)
+//   ZOR_TEX_WARM     "0": every label runs pdfTeX cold; anything else, or nothing: labels go to
+//                    the fork server (one primed pdfTeX per process, forked for each label)
 enum class SandboxMode { kAuto, kRequire };
 
 struct EngineSettings {
@@ -21,11 +22,8 @@ struct EngineSettings {
   // For everything one request does.
   std::chrono::milliseconds timeout;
   SandboxMode sandbox;
-  int warmEngines;
+  bool forkServer;
 };
-
-extern const int kDefaultWarmEngines;
-extern const int kMostWarmEngines;
 
 extern const char kDefaultPdftexPath[];
 extern const std::chrono::milliseconds kDefaultEngineTimeout;
@@ -44,8 +42,8 @@ std::string parseProgramSetting(const char* text, const std::string& fallback);
 // misspelt demand for confinement never means less of it.
 SandboxMode parseSandboxSetting(const char* text);
 
-// The warm-engine count: a whole number from 0 to kMostWarmEngines, else `fallback`.
-int parseWarmSetting(const char* text, int fallback);
+// The fork-server setting: off only for exactly "0".
+bool parseWarmSetting(const char* text);
 
 }  // namespace tex_base
 
