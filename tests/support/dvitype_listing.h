@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -75,6 +76,21 @@ inline std::string withoutFontNumbers(const std::string& listing) {
   std::sort(fonts.begin(), fonts.end());
   for (const std::string& font : fonts) normalized += font + "\n";
   return normalized;
+}
+
+// Whether labels go to the fork server in this run (ZOR_TEX_WARM is anything but "0").
+inline bool forkServerIsOn() {
+  const char* setting = std::getenv("ZOR_TEX_WARM");
+  return setting == nullptr || std::string(setting) != "0";
+}
+
+// Whether the library's DVI typesets exactly what `reference` (a cold run, or latex itself) does:
+// byte for byte when every label runs cold, and up to font numbering when the fork server, which
+// loaded some fonts before the label, served it.
+inline bool sameTypesetting(const std::string& library, const std::string& reference) {
+  if (!forkServerIsOn()) return library == reference;
+  const std::string listing = dvitypeListing(library);
+  return !listing.empty() && withoutFontNumbers(listing) == withoutFontNumbers(dvitypeListing(reference));
 }
 
 }  // namespace zor_test
