@@ -239,7 +239,8 @@ static void __attribute__((noreturn)) endServer(void) {
         int parentFd;
         memcpy(parent, directory, length);
         parent[length] = '\0';
-        parentFd = open(length == 0 ? "/" : parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        /* A path descriptor: the server may remove an empty directory there, not list it. */
+        parentFd = open(length == 0 ? "/" : parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (parentFd >= 0) {
           removeBelow(parentFd, slash + 1, kDeepestRemoval);
           close(parentFd);

@@ -294,10 +294,14 @@ bool launch(ServerState& s, const StagedSupportTree& tree, const EngineSettings&
   setup.standardInput = serverEnd.get();
   // The server may read the tree, its directory (with every request's inside it) and the hook;
   // write existing files below its directory (each child narrows that to its own outputs); and
-  // remove this process's directory, which it does only when the host died without doing so.
+  // remove this process's directory, which it does only when the host died without doing so
+  // (the directory itself, once empty, is removed from its parent).
+  const std::string::size_type slash = tree.processDirectory.rfind('/');
+  const std::string parent = slash == 0 ? std::string("/") : tree.processDirectory.substr(0, slash);
   LandlockRuleset ruleset;
   if (!buildRunRuleset(settings.pdftexPath, {tree.path, directory.path(), hook}, {directory.path()}, &ruleset) ||
-      !ruleset.allow(tree.processDirectory, PathAccess::kRemove)) {
+      !ruleset.allow(tree.processDirectory, PathAccess::kRemove) ||
+      !ruleset.allow(parent, PathAccess::kRemoveEmptyDirectory)) {
     *why = "the server's Landlock ruleset could not be built";
     return false;
   }

@@ -94,6 +94,8 @@ std::uint64_t rightsFor(PathAccess access) {
       return fs::kWriteFile | fs::kTruncate | fs::kReadFile;
     case PathAccess::kRemove:
       return fs::kReadDir | fs::kRemoveFile | fs::kRemoveDir;
+    case PathAccess::kRemoveEmptyDirectory:
+      return fs::kRemoveDir;
   }
   return 0;
 }
