@@ -30,6 +30,7 @@
 #include "engine/pdftex_job.h"
 #include "engine/program_files.h"
 #include "engine/statistics.h"
+#include "platform/tex_engine.h"
 
 #ifndef SYS_pidfd_send_signal
 #define SYS_pidfd_send_signal 424
@@ -503,6 +504,19 @@ bool startForkServer(const StagedSupportTree& tree, const EngineSettings& settin
   setBeforeSupportTreeRemoval(cancelAtExit);
   const ServerKey key = {settings.pdftexPath, format, tree.path};
   return readyServer(s, tree, settings, key, std::chrono::steady_clock::now() + settings.timeout) != nullptr;
+}
+
+bool startEngineServer(FileOpener& opener, const std::string& documentStart) {
+  const EngineSettings settings = currentEngineSettings();
+  FormatRequest request;
+  std::string rest;
+  if (!settings.forkServer || !splitFormatRequest(documentStart, &request) ||
+      !splitPrimedDocument(request.text, &rest)) {
+    return false;
+  }
+  const Confinement confinement = currentConfinement(settings.sandbox);
+  const StagedSupportTree* tree = confinement == Confinement::kRefused ? nullptr : stagedSupportTree(opener);
+  return tree != nullptr && startForkServer(*tree, settings, request.format, confinement);
 }
 
 bool runningForkServer(pid_t* pid, std::string* directory) {

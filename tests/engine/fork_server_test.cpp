@@ -24,6 +24,7 @@
 #include "latex/document.h"
 #include "support/dvitype_listing.h"
 #include "support/engine_test_support.h"
+#include "zorlatex/tex_server.h"
 
 namespace {
 
@@ -146,6 +147,20 @@ bool within(std::chrono::milliseconds limit, Condition condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+TEST(ForkServerTest, AHostMayStartTheServerBeforeItsFirstLabel) {
+  tex_base::stopForkServer();
+  ::setenv("ZOR_TEX_WARM", "0", 1);
+  EXPECT_FALSE(zorlatex::startTeXServer());
+  ::unsetenv("ZOR_TEX_WARM");
+  EXPECT_EQ(serverPid(), 0);
+  const std::uint64_t startsBefore = tex_base::forkServerStartCount();
+  EXPECT_TRUE(zorlatex::startTeXServer());
+  EXPECT_TRUE(zorlatex::startTeXServer());
+  EXPECT_GT(serverPid(), 0);
+  EXPECT_TRUE(typesetWarm("after an early start").succeeded);
+  EXPECT_EQ(tex_base::forkServerStartCount(), startsBefore + 1);
 }
 
 TEST(ForkServerTest, NothingALabelSeesDependsOnEarlierLabelsOrOnWhenTheServerStarted) {
