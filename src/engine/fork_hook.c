@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdint.h>
@@ -380,6 +381,9 @@ static void serve(void) {
   serving = 1;
   /* Nothing of the priming may sit in a buffer that every child would then write out. */
   fflush(NULL);
+  /* Memory freed while priming goes back to the kernel: every fork copies the page tables of
+   * what is mapped. */
+  malloc_trim(0);
   if (serverLog < 0 || sendMessage(ZOR_FORK_READY, (int32_t)getpid(), -1) != 0) endServer();
   for (;;) {
     int request;

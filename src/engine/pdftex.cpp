@@ -142,12 +142,12 @@ bool EngineImpl::process() {
     collectOutputs(served);
   } else {
     PdftexJob job(*tree);
-    if (!job.prepare(request.text, false)) {
+    if (!job.prepare(request.text)) {
       return fail(EngineFailureKind::kStagingFailed, "the job directory could not be made");
     }
     {
       EngineRunScope counted;
-      if (!job.start(settings, request.format, confinement, false, &outcome)) {
+      if (!job.start(settings, request.format, confinement, &outcome)) {
         return fail(EngineFailureKind::kProgramUnavailable, "pdfTeX could not be started");
       }
       outcome = job.finish(deadline);
