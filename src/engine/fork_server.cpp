@@ -287,7 +287,8 @@ bool launch(ServerState& s, const StagedSupportTree& tree, const EngineSettings&
   setup.program = settings.pdftexPath;
   setup.arguments = pdftexArguments(settings, key.format);
   setup.environment = confinedEnvironment(runPath, directory.path());
-  // SEAM: the name guard of the confinement work is preloaded before the hook, once it exists.
+  // SEAM: the name guard of the confinement work is preloaded before the hook, once it exists,
+  // and the server enters the fork-server seccomp profile (its children the typesetting one).
   setup.environment.push_back("LD_PRELOAD=" + hook);
   setup.environment.push_back(std::string(ZOR_FORK_TREE_VARIABLE) + "=" + tree.path);
   setup.environment.push_back(std::string(ZOR_FORK_CLEANUP_VARIABLE) + "=" + tree.processDirectory);
@@ -468,7 +469,11 @@ bool typesetOnForkServer(const StagedSupportTree& tree, const EngineSettings& se
   // Without the kernel's confinement a child could not be held to its own directory.
   if (confinement != Confinement::kLandlock) return false;
   ServerState& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  // One request at a time (the driver's lock already sees to that); a request that finds the
+  // server busy, which only a caller of the engine outside the driver can make, runs cold beside
+  // it rather than wait for it.
+  std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
   setBeforeSupportTreeRemoval(cancelAtExit);
   const ServerKey key = {settings.pdftexPath, format, tree.path};
   RunningServer* server = readyServer(s, tree, settings, key, deadline);

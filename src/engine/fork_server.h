@@ -40,7 +40,8 @@ struct ForkServerRun {
 
 // Typesets `rest` (what follows the primed beginning of a document with `format`) on this
 // process's server, starting it first when none runs, with the time limit `deadline`. False when
-// the request must run cold instead (no server can serve it, or the server failed under it).
+// the request must run cold instead (no server can serve it, the server failed under it, or it
+// is busy with another thread's request).
 bool typesetOnForkServer(const StagedSupportTree& tree, const EngineSettings& settings, const std::string& format,
                          Confinement confinement, const std::string& rest,
                          std::chrono::steady_clock::time_point deadline, ForkServerRun* run);

@@ -243,7 +243,7 @@ TEST(ForkServerTest, LabelsFromManyShortLivedThreadsAreServedWarmAndRight) {
   for (const std::string& dvi : dvis) {
     EXPECT_EQ(zor_test::withoutFontNumbers(zor_test::dvitypeListing(dvi)), expectedListing);
   }
-  // At the same time, too: the requests take turns.
+  // At the same time, too (outside the driver's lock): one is served, the others run cold beside it.
   std::vector<std::thread> threads;
   std::atomic<int> good(0);
   for (int i = 0; i < 4; ++i) {

@@ -166,4 +166,7 @@ const std::vector<EngineOutput*>& Engine::getOutputs() const { return impl_->out
 
 bool Engine::lastFailureIsLasting() const { return impl_->lasting(); }
 
+// The scripted engine has no server: every document "runs cold".
+bool startEngineServer(FileOpener& /*opener*/, const std::string& /*documentStart*/) { return false; }
+
 }  // namespace tex_base
