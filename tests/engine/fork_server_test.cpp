@@ -322,7 +322,7 @@ TEST(ForkServerLifecycleTest, AForkedHostsParentAndChildBothTypeset) {
 
 // Runs a host in a forked copy of this process: it typesets once, reports its server and its
 // directory on a pipe, then typesets a label that never ends and is killed meanwhile, or execs.
-enum class HostEnd { kKilledInTheMiddleOfALabel, kExecs };
+enum class HostEnd { kKilledInTheMiddleOfALabel, kExecs, kKilledLeavingAForkedChild };
 
 struct HostReport {
   pid_t server = 0;
@@ -344,6 +344,11 @@ HostReport serverOfAHostThat(HostEnd end) {
       ::execl("/bin/sleep", "sleep", "1", static_cast<char*>(nullptr));
       std::exit(1);
     }
+    if (end == HostEnd::kKilledLeavingAForkedChild && ::fork() == 0) {
+      // Outlives the host, neither typesetting nor executing anything.
+      ::sleep(3);
+      ::_exit(0);
+    }
     typeset("\\def\\y{\\y}\\y");
     std::exit(0);
   }
@@ -355,7 +360,7 @@ HostReport serverOfAHostThat(HostEnd end) {
   HostReport result;
   std::istringstream in(lines);
   in >> result.server >> result.processDirectory;
-  if (end == HostEnd::kKilledInTheMiddleOfALabel) {
+  if (end != HostEnd::kExecs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ::kill(host, SIGKILL);
   }
@@ -374,6 +379,12 @@ TEST(ForkServerLifecycleTest, AKilledHostLeavesNoPdftexAndNoDirectory) {
   EXPECT_TRUE(within(std::chrono::milliseconds(1500),
                      [&report] { return !zor_engine_test::pathExists(report.processDirectory); }))
       << report.processDirectory << " still holds " << ::testing::PrintToString(zor_engine_test::directoryEntries(report.processDirectory));
+}
+
+TEST(ForkServerLifecycleTest, AChildTheHostForkedDoesNotKeepItsServerAlive) {
+  const HostReport report = serverOfAHostThat(HostEnd::kKilledLeavingAForkedChild);
+  ASSERT_GT(report.server, 0);
+  EXPECT_TRUE(within(std::chrono::milliseconds(1500), [&report] { return runningInGroup(report.server).empty(); }));
 }
 
 TEST(ForkServerLifecycleTest, AHostThatExecsLeavesNoServer) {
