@@ -1,5 +1,7 @@
 // Throughput of the DVI interpreter over a long real document, beside a plain loop that only
-// sums the same bytes: the floor that any single pass over the buffer has to pay.
+// sums the same bytes: the floor that any single pass over the buffer has to pay. And the glyph
+// layout: over the same document (every page read, the first kept, with metrics), and over a
+// label page in a virtual font, whose characters run packets.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "dvi/dvi_bytes.h"
 #include "zorlatex/dvi.h"
+#include "zorlatex/glyph_layout.h"
 
 namespace {
 
@@ -49,6 +53,38 @@ void BM_SumBytes(benchmark::State& state) {
                           static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_SumBytes);
+
+void BM_GlyphLayoutOfTheBook(benchmark::State& state) {
+  std::vector<unsigned char> bytes = bookBytes();
+  zorlatex::DVI const dvi(bytes.data(), bytes.size());
+  zorlatex::GlyphLayout layout;
+  for (auto _ : state) {
+    if (!layout.layout(dvi)) state.SkipWithError("the book did not lay out");
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(dvi.getLength()));
+}
+BENCHMARK(BM_GlyphLayoutOfTheBook);
+
+// A label of 200 characters in aer10, each of which its virtual font draws with cmr10.
+void BM_GlyphLayoutOfAVirtualFontLabel(benchmark::State& state) {
+  zortest::DviBytes b;
+  b.pre("").bop().fntDef(1, 0, "", "aer10", 655360, 655360).op(zortest::op::fnt_num_0);
+  for (int k = 0; k < 200; ++k) b.op(static_cast<unsigned>('a' + k % 26));
+  b.op(zortest::op::eop).op(zortest::op::post);
+  std::vector<unsigned char> bytes = b;
+  zorlatex::DVI const dvi(bytes.data(), bytes.size());
+  zorlatex::GlyphLayout layout;
+  for (auto _ : state) {
+    if (!layout.layout(dvi) || layout.glyphs().size() != 200) {
+      state.SkipWithError("the label did not lay out");
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 200);
+}
+BENCHMARK(BM_GlyphLayoutOfAVirtualFontLabel);
 
 }  // namespace
 

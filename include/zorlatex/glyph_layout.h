@@ -32,12 +32,22 @@ struct GlyphColor {
   double blue;
 };
 
-// A font as the DVI defines it.
+// A font as the DVI defines it (one entry per name and size), with what draws it: the Type 1
+// outline that TeX Live's drivers draw it with, from the support tree's font map, encoding files
+// and outlines. A virtual font is never listed: its characters are reported in the real fonts
+// they stand for.
 struct GlyphFont {
-  std::string name;    // font file name without suffix, as in the DVI ("cmr10", "msbm10")
-  int scaledSize;      // the size it is used at, scaled points
-  int designSize;      // the size it was designed for, scaled points
-  bool hasMetrics;     // its metric file was found and read; without it widths are 0
+  std::string name;        // font file name without suffix, as in the DVI ("cmr10", "msbm10")
+  int scaledSize = 0;      // the size it is used at, scaled points
+  int designSize = 0;      // the size it was designed for, scaled points
+  bool hasMetrics = false;  // its metric file was found and read; without it widths are 0
+  std::string outlineFile;  // absolute path of the outline (a Type 1 .pfb file); empty without
+  // The glyph name behind each of the 256 character codes, from the font's encoding file (empty
+  // for codes it leaves out); an empty vector when the outline's built-in encoding applies.
+  std::vector<std::string> glyphNames;
+  double slant = 0;         // horizontal shift per unit of height the map applies
+  double extend = 1;        // horizontal scale the map applies
+  bool hasOutline = false;  // outlineFile exists and, when it names one, the encoding file was read
 };
 
 // One character to draw. Its reference point (left end of its baseline) is at (h, v).
@@ -50,7 +60,7 @@ struct PositionedGlyph {
   int height;         // extent above the baseline, from the metric file
   int depth;          // extent below the baseline, from the metric file
   GlyphColor color;   // in force where the character stands
-  int page;           // 0 for the first page
+  int page;           // the page it stands on, 0 for the first; the label's page for all
 };
 
 // One filled rectangle; (h, v) is its bottom-left corner, it reaches up to v - height.
@@ -65,19 +75,33 @@ struct PositionedRule {
 
 // Reads a DVI as DVI readers do, with character widths from the TeX font metric files of the
 // installation's support tree (the files TeX itself read), and collects every character and
-// rule with its exact position, font and colour. Colour comes from dvips colour specials
-// ("color push", "color pop", and "color" alone, which resets the colour stack) with named
-// dvips colours or the models rgb, cmyk, gray and hsb; the colour where nothing is pushed is
-// black. A DVIParser with its callbacks reports the same characters without positions.
+// rule of the label's page with its exact position, font and colour. Characters of virtual
+// fonts (the support tree holds their .vf files) are reported as the characters and rules of
+// the real fonts they stand for. Colour comes from dvips colour specials ("color push",
+// "color pop", and "color" alone, which resets the colour stack) with named dvips colours or
+// the models rgb, cmyk, gray and hsb; the colour where nothing is pushed is black. A DVIParser
+// with its callbacks reports the same characters without positions.
+//
+// The label's page is the last page that holds a bounds special, or the first page when none
+// does; every other page is read past and nothing of it is kept. What is kept is bounded
+// whatever the DVI holds: at most kMaxMarks characters and rules, kMaxFonts fonts (virtual ones
+// included) and kMaxFontNumbers font numbers; each font number keeps its first definition, and
+// fonts of one name and size share one entry and one set of scaled metrics.
 class ZOR_API GlyphLayout {
  public:
+  static constexpr int kMaxMarks = 65536;
+  static constexpr int kMaxFonts = 256;
+  static constexpr int kMaxFontNumbers = 1024;
+
   GlyphLayout();
   ~GlyphLayout();
 
   // Reads `dvi`, replacing what the object held. Damaged input is read up to the damage and
-  // never beyond the buffer. False when the DVI held no page, or when a font it uses has no
+  // never beyond the buffer. False when the DVI held no page; when a font it uses has no
   // readable metric file (the characters are still collected, those of that font with zero
-  // widths, so the positions after them are wrong).
+  // widths, so the positions after them are wrong); when a virtual font has no packet for a
+  // character it is asked for; or when the label's page exceeds a bound above (what fitted is
+  // kept). A font without an outline is not a failure here: it is listed with hasOutline false.
   bool layout(const DVI& dvi);
 
   const std::vector<PositionedGlyph>& glyphs() const { return glyphs_; }

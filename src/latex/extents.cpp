@@ -1,11 +1,4 @@
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
-#include <locale.h>
-#include <string>
-
+#include "dvi/bounds_special.h"
 #include "zorlatex/dvi.h"
 #include "zorlatex/latex_parser.h"
 
@@ -13,85 +6,15 @@ namespace zorlatex {
 
 namespace {
 
-const char kBoundsTag[] = "bounds:";
-constexpr int kBoundsTagLength = sizeof kBoundsTag - 1;
-// The tag and the one separator byte after it.
-constexpr int kBoundsNumbersStart = kBoundsTagLength + 1;
-
-// TeX prints dimensions with a decimal point whatever locale the host runs in, so numbers are
-// read in the C locale.
-locale_t numericCLocale() {
-  static const locale_t c = ::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  return c;
-}
-
-// Reads a number as "%lg" would, leaving `value` alone when there is none.
-void readNumber(const char* text, double& value) {
-  char* end = nullptr;
-  const locale_t c = numericCLocale();
-  const double read = c != static_cast<locale_t>(0) ? ::strtod_l(text, &end, c)
-                                                    : std::strtod(text, &end);
-  if (end != text) value = read;
-}
-
-// Just after the next 't' (the last letter of the unit "pt"), or null when there is none.
-const char* afterNextT(const char* text) {
-  const char* t = std::strchr(text, 't');
-  return t == nullptr ? nullptr : t + 1;
-}
-
-// Points to scaled points, halves rounded away from zero; out-of-range values saturate and a
-// value that is not a number counts as 0.
-int toScaledPoints(double points) {
-  if (std::isnan(points)) return 0;
-  const double scaled = std::round(points * 65536.0);
-  if (scaled >= static_cast<double>(std::numeric_limits<int>::max())) {
-    return std::numeric_limits<int>::max();
-  }
-  if (scaled <= static_cast<double>(std::numeric_limits<int>::min())) {
-    return std::numeric_limits<int>::min();
-  }
-  return static_cast<int>(scaled);
-}
-
-int negated(int value) {
-  return value == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -value;
-}
-
-// Picks the box's size out of the special that closes every typeset document.
+// Picks the box's size out of the special that closes every typeset document; each one
+// overwrites the record, so the last wins.
 class BoundsDVICallbacks : public NullDVICallbacks {
  public:
   BoundsDVICallbacks() : extents{0, 0, 0, 0} {}
 
   void doSpecial(unsigned char const* text, int length) override {
-    if (text == nullptr || length < kBoundsTagLength) return;
-    if (std::memcmp(text, kBoundsTag, kBoundsTagLength) != 0) return;
-
-    // The special is not NUL-terminated and is followed by more DVI commands, some of which
-    // look like digits: the numbers are read from a terminated copy of the special alone.
-    const std::string numbers =
-        length > kBoundsNumbersStart
-            ? std::string(reinterpret_cast<const char*>(text) + kBoundsNumbersStart,
-                          static_cast<std::string::size_type>(length - kBoundsNumbersStart))
-            : std::string();
-
-    double width = 0;
-    double height = 0;
-    double depth = 0;
-    const char* position = numbers.c_str();
-    readNumber(position, width);
-    position = afterNextT(position);
-    if (position != nullptr) {
-      readNumber(position, height);
-      position = afterNextT(position);
-      if (position != nullptr) readNumber(position, depth);
-    }
-
-    extents.top = negated(toScaledPoints(height));
-    extents.left = 0;
-    extents.bottom = toScaledPoints(depth);
-    const int right = toScaledPoints(width);
-    extents.right = right < 2 ? 2 : right;
+    if (length < 0) return;
+    dvi::readBoundsSpecial(text, static_cast<std::size_t>(length), extents);
   }
 
   Extents extents;

@@ -3,6 +3,9 @@
 // number of metric look-ups a file can cause.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "dvi/dvi_bytes.h"
+#include "dvi/dvitype_listing.h"
 #include "dvi/glyph_walker.h"
 #include "dvi/test_data_files.h"
 
@@ -61,6 +65,62 @@ GlyphWalk walk(const std::vector<unsigned char>& bytes, const TfmLoader& loader)
   GlyphWalk out;
   walkGlyphs(bytes.empty() ? nullptr : bytes.data(), bytes.size(), loader, out);
   return out;
+}
+
+std::vector<std::string> dataDviFiles() {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir((std::string(ZOR_TEST_DATA_DIR) + "/dvi").c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dvi") == 0) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The walk over every page of TeX Live's own files: each character and rule where dvitype puts
+// it, in its order.
+TEST(GlyphWalker, EveryCharacterAndRuleOfRealFilesIsWhereDvitypePutsIt) {
+  TexLiveLoader texLive;
+  const TfmLoader loader = texLive.loader();
+  const std::vector<std::string> files = dataDviFiles();
+  ASSERT_GE(files.size(), 6u);
+  std::size_t total = 0;
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    const std::string path = dviDataPath(name);
+    const DvitypeListing expected = runDvitype(path);
+    const GlyphWalk w = walk(readBytes(path), loader);
+    EXPECT_FALSE(w.missingMetrics);
+    EXPECT_FALSE(w.truncated);
+    ASSERT_EQ(w.glyphs.size(), expected.chars.size());
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < w.glyphs.size(); ++i) {
+      const auto& g = w.glyphs[i];
+      const DvitypeChar& e = expected.chars[i];
+      const bool same = g.page == e.page && g.h == e.h && g.v == e.v && g.code == e.code &&
+                        w.fonts[static_cast<std::size_t>(g.font)].name == e.font;
+      if (!same && ++mismatches <= 5) {
+        ADD_FAILURE() << "character " << i << ": page " << g.page << " (" << g.h << ", " << g.v
+                      << ") code " << g.code << "; dvitype: page " << e.page << " (" << e.h
+                      << ", " << e.v << ") code " << e.code << " in " << e.font;
+      }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    ASSERT_EQ(w.rules.size(), expected.rules.size());
+    for (std::size_t i = 0; i < expected.rules.size(); ++i) {
+      const auto& r = w.rules[i];
+      const DvitypeRule& e = expected.rules[i];
+      EXPECT_TRUE(r.page == e.page && r.h == e.h && r.v == e.v && r.height == e.height &&
+                  r.width == e.width)
+          << "rule " << i;
+    }
+    total += w.glyphs.size();
+  }
+  // The book alone has tens of thousands of characters: the comparison saw real text.
+  EXPECT_GT(total, 100000u);
 }
 
 TEST(GlyphWalker, SetAdvancesAndPutDoesNot) {
@@ -174,8 +234,128 @@ TEST(GlyphWalker, HostileCountsAndRedefinitions) {
   EXPECT_EQ(texLive.lookups["cmr10"], 1);
   ASSERT_EQ(w.glyphs.size(), 2u);
   EXPECT_EQ(w.glyphs[1].h, 0);
-  EXPECT_EQ(w.fonts.size(), 1001u);
+  // One entry per name and size: the thousand definitions share one, the refused size has its
+  // own, without metrics.
+  ASSERT_EQ(w.fonts.size(), 2u);
+  EXPECT_TRUE(w.fonts.front().hasMetrics);
   EXPECT_FALSE(w.fonts.back().hasMetrics);
+}
+
+}  // namespace
+}  // namespace zortest
+
+namespace zortest {
+namespace {
+
+using zorlatex::dvi::WalkLimits;
+
+GlyphWalk walkLabelPage(const DviBytes& b, const TfmLoader& loader, WalkLimits limits) {
+  // Real metrics through a loader, the label's page only.
+  struct Source : zorlatex::dvi::FontSource {
+    explicit Source(const TfmLoader& l) : loader(l) {}
+    bool metrics(const std::string& name, TfmMetrics& out) override { return loader(name, out); }
+    const TfmLoader& loader;
+  } source(loader);
+  limits.labelPageOnly = true;
+  GlyphWalk out;
+  walkGlyphs(b.bytes().data(), b.size(), source, limits, out);
+  return out;
+}
+
+// Pages of one character each; `bounds` marks the pages that carry a bounds special.
+DviBytes pages(const std::string& codes, const std::string& bounds) {
+  DviBytes b;
+  b.pre("").bop().fntDef(1, 0, "", "cmr10", 655360, 655360).op(op::fnt_num_0);
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    if (k > 0) b.bop().op(op::fnt_num_0);
+    b.op(op::right1).be(static_cast<std::int64_t>(k + 1), 1).op(static_cast<unsigned char>(codes[k]));
+    if (bounds[k] == 'b') b.special("bounds: " + std::to_string(k + 1) + ".0pt 7.0pt 2.0pt");
+    b.op(op::eop);
+  }
+  return b.op(op::post);
+}
+
+TEST(GlyphWalker, TheLabelPageIsTheLastWithBoundsOrElseTheFirst) {
+  TexLiveLoader texLive;
+  const struct {
+    const char* codes;
+    const char* bounds;
+    char kept;
+    int page;
+    int width;  // points, from the kept page's bounds special; 0 without one
+  } cases[] = {
+      {"A", "-", 'A', 0, 0},
+      {"AB", "-b", 'B', 1, 2},      // \shipout\hbox{A} before the label
+      {"ABC", "-b-", 'B', 1, 2},    // and a page after it
+      {"ABC", "---", 'A', 0, 0},
+      {"ABCD", "b-b-", 'C', 2, 3},  // the last bounds special wins, as in getExtents
+      {"AB", "b-", 'A', 0, 1},
+  };
+  for (const auto& c : cases) {
+    const GlyphWalk w = walkLabelPage(pages(c.codes, c.bounds), texLive.loader(), WalkLimits{});
+    SCOPED_TRACE(std::string(c.codes) + " " + c.bounds);
+    EXPECT_EQ(w.pages, static_cast<int>(std::string(c.codes).size()));
+    ASSERT_EQ(w.glyphs.size(), 1u);
+    EXPECT_EQ(w.glyphs[0].code, static_cast<unsigned>(c.kept));
+    EXPECT_EQ(w.glyphs[0].page, c.page);
+    EXPECT_EQ(w.glyphs[0].h, c.page + 1);
+    EXPECT_EQ(w.keptPage, c.page);
+    EXPECT_EQ(w.boundsFound, c.width != 0);
+    EXPECT_EQ(w.bounds.right, c.width == 0 ? 0 : c.width * 65536);
+    if (c.width != 0) {
+      EXPECT_EQ(w.bounds.bottom, 2 * 65536);
+    }
+  }
+}
+
+TEST(GlyphWalker, LimitsCutWhatIsKeptAndSaySo) {
+  TexLiveLoader texLive;
+  // A page of 100 characters and 10 rules, kept up to 50 marks.
+  DviBytes b;
+  b.pre("").bop().fntDef(1, 0, "", "cmr10", 655360, 655360).op(op::fnt_num_0);
+  for (int k = 0; k < 100; ++k) b.op('a');
+  for (int k = 0; k < 10; ++k) b.op(op::set_rule).be(10, 4).be(10, 4);
+  b.op(op::eop).op(op::post);
+  WalkLimits limits;
+  limits.maxMarks = 50;
+  const GlyphWalk cut = walkLabelPage(b, texLive.loader(), limits);
+  EXPECT_EQ(cut.glyphs.size(), 50u);
+  EXPECT_TRUE(cut.rules.empty());
+  EXPECT_TRUE(cut.truncated);
+  const GlyphWalk whole = walkLabelPage(b, texLive.loader(), WalkLimits{});
+  EXPECT_EQ(whole.glyphs.size(), 100u);
+  EXPECT_FALSE(whole.truncated);
+  // Positions go on past the cut: the marks kept are where they belong.
+  EXPECT_EQ(cut.glyphs[49].h, whole.glyphs[49].h);
+  // A full page read past does not crowd out the label's page after it.
+  DviBytes two;
+  two.pre("").bop().fntDef(1, 0, "", "cmr10", 655360, 655360).op(op::fnt_num_0);
+  for (int k = 0; k < 100; ++k) two.op('a');
+  two.op(op::eop).bop().op(op::fnt_num_0).op('b').op('c');
+  two.special("bounds: 1.0pt 1.0pt 0.0pt").op(op::eop).op(op::post);
+  const GlyphWalk label = walkLabelPage(two, texLive.loader(), limits);
+  EXPECT_EQ(label.glyphs.size(), 2u);
+  EXPECT_FALSE(label.truncated);
+
+  // Fonts: a label of 20 sizes of cmr10, and of font numbers.
+  DviBytes f;
+  f.pre("").bop();
+  for (int k = 0; k < 20; ++k) {
+    f.fntDef(1, k, "", "cmr10", 655360 + k, 655360).op(op::fnt1).be(k, 1).op('a');
+  }
+  f.op(op::eop).op(op::post);
+  limits = WalkLimits{};
+  limits.maxFonts = 8;
+  const GlyphWalk fewFonts = walkLabelPage(f, texLive.loader(), limits);
+  EXPECT_EQ(fewFonts.fonts.size(), 8u);
+  EXPECT_EQ(fewFonts.glyphs.size(), 8u);
+  EXPECT_TRUE(fewFonts.truncated);
+  limits = WalkLimits{};
+  limits.maxFontNumbers = 5;
+  const GlyphWalk fewNumbers = walkLabelPage(f, texLive.loader(), limits);
+  EXPECT_EQ(fewNumbers.fonts.size(), 5u);
+  EXPECT_TRUE(fewNumbers.truncated);
+  EXPECT_FALSE(walkLabelPage(f, texLive.loader(), WalkLimits{}).truncated);
 }
 
 }  // namespace

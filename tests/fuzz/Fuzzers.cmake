@@ -15,6 +15,7 @@ add_custom_target(fuzzers)
 zor_add_fuzzer(markup_narrow_fuzzer zor_tex zor_platform)
 zor_add_fuzzer(markup_wide_fuzzer zor_tex zor_platform)
 zor_add_fuzzer(dvi_parser_fuzzer zor_dvi)
+zor_add_fuzzer(glyph_walk_fuzzer zor_dvi)
 # The LaTeX side's objects reach the engine, so these take the whole library.
 zor_add_fuzzer(dvi_extents_fuzzer zorgraphics_util_internal)
 zor_add_fuzzer(latex_document_fuzzer zorgraphics_util_internal)

@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -37,14 +44,24 @@ std::unique_ptr<DVI> dviOf(std::vector<unsigned char> bytes) {
   return std::unique_ptr<DVI>(new DVI(bytes.data(), bytes.size()));
 }
 
-TEST(GlyphLayout, EveryCharacterAndRuleOfRealFilesIsWhereDvitypePutsIt) {
+// Without a bounds special the label's page is the first one: every character and rule of it
+// where dvitype puts it, nothing of the pages after it (the walk over every page is held to
+// dvitype in the walker's own tests).
+TEST(GlyphLayout, TheFirstPageOfRealFilesIsWhereDvitypePutsIt) {
   const std::vector<std::string> files = dataDviFiles();
   ASSERT_GE(files.size(), 6u);
   std::size_t total = 0;
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
     const std::string path = dviDataPath(name);
-    const DvitypeListing expected = runDvitype(path);
+    const DvitypeListing all = runDvitype(path);
+    DvitypeListing expected;
+    for (const DvitypeChar& c : all.chars) {
+      if (c.page == 0) expected.chars.push_back(c);
+    }
+    for (const DvitypeRule& r : all.rules) {
+      if (r.page == 0) expected.rules.push_back(r);
+    }
     GlyphLayout layout;
     ASSERT_TRUE(layout.layout(*dviOf(readBytes(path))));
     EXPECT_FALSE(layout.hasReferencePoint());
@@ -73,9 +90,9 @@ TEST(GlyphLayout, EveryCharacterAndRuleOfRealFilesIsWhereDvitypePutsIt) {
     }
     total += glyphs.size();
   }
-  // The book alone has tens of thousands of characters: the comparison saw real text.
-  EXPECT_GT(total, 100000u);
-  std::printf("%zu characters in %zu files compared with dvitype\n", total, files.size());
+  EXPECT_GT(total, 1000u);
+  std::printf("%zu characters of first pages in %zu files compared with dvitype\n", total,
+              files.size());
 }
 
 TEST(GlyphLayout, ReportsFontsWithTheirSizes) {
@@ -180,6 +197,167 @@ TEST(GlyphLayout, EmptyOrPagelessDviHasNothing) {
   b.pre("no pages").op(op::post);
   EXPECT_FALSE(layout.layout(*dviOf(b)));
   EXPECT_TRUE(layout.glyphs().empty());
+}
+
+// The label after a page that a \shipout wrote before it: only the label's page is read, and
+// its characters stand where the label's box puts them.
+TEST(GlyphLayout, OnlyTheLabelsPageIsKept) {
+  DviBytes b;
+  b.pre("").bop().fntDef(1, 0, "", "cmr10", 655360, 655360).op(op::fnt_num_0);
+  b.op(op::right1 + 3).be(4063232, 4).op('A').op(op::eop);  // \shipout\hbox{A}
+  const DviBytes label = labelPage("bounds: 20.0pt 7.5pt 2.5pt", 4063232, 4128768, 163840);
+  // The label's page without its preamble, as the second page of the file.
+  const std::vector<unsigned char>& page = label.bytes();
+  DviBytes pre;
+  pre.pre("");
+  b.raw(std::vector<unsigned char>(page.begin() + static_cast<long>(pre.size()), page.end()));
+  GlyphLayout layout;
+  ASSERT_TRUE(layout.layout(*dviOf(b)));
+  ASSERT_TRUE(layout.hasReferencePoint());
+  ASSERT_EQ(layout.glyphs().size(), 2u);
+  EXPECT_EQ(layout.glyphs()[0].code, static_cast<unsigned>('A'));
+  EXPECT_EQ(layout.glyphs()[0].h, 0);
+  EXPECT_EQ(layout.glyphs()[0].v, 0);
+  EXPECT_EQ(layout.glyphs()[0].page, 1);
+  EXPECT_EQ(layout.glyphs()[1].code, static_cast<unsigned>('V'));
+  EXPECT_EQ(layout.rules().size(), 1u);
+  EXPECT_EQ(layout.originV(), 4128768);
+}
+
+// Fonts come with what draws them, and virtual fonts with the real fonts they stand for.
+TEST(GlyphLayout, FontsComeWithTheirOutlinesAndVirtualFontsAreExpanded) {
+  DviBytes b;
+  b.pre("").bop();
+  b.fntDef(1, 0, "", "cmr10", 655360, 655360).fntDef(1, 1, "", "ecrm1000", 655360, 655360);
+  b.fntDef(1, 2, "", "aer10", 655360, 655360).fntDef(1, 3, "", "logo10", 655360, 655360);
+  b.op(op::fnt_num_0).op('A').op(op::fnt_num_0 + 1).op('A');
+  b.op(op::fnt_num_0 + 2).op('T').op(op::set1).be(0xE4, 1);  // T, a-umlaut in T1
+  b.op(op::fnt_num_0 + 3).op('A');
+  b.op(op::eop).op(op::post);
+  GlyphLayout layout;
+  ASSERT_TRUE(layout.layout(*dviOf(b)));
+  const auto& fonts = layout.fonts();
+  auto fontOf = [&](std::size_t glyph) { return fonts[static_cast<std::size_t>(layout.glyphs()[glyph].font)]; };
+  for (const auto& font : fonts) EXPECT_NE(font.name, "aer10") << "virtual fonts are not listed";
+  const std::string outlines = std::string(ZOR_BUILD_ROOT) + "/sys/fonts/type1/";
+  EXPECT_EQ(fontOf(0).name, "cmr10");
+  EXPECT_TRUE(fontOf(0).hasOutline);
+  EXPECT_EQ(fontOf(0).outlineFile, outlines + "cmr10.pfb");
+  EXPECT_TRUE(fontOf(0).glyphNames.empty());
+  EXPECT_EQ(fontOf(1).name, "ecrm1000");
+  EXPECT_EQ(fontOf(1).outlineFile, outlines + "sfrm1000.pfb");
+  ASSERT_EQ(fontOf(1).glyphNames.size(), 256u);
+  EXPECT_EQ(fontOf(1).glyphNames['A'], "A");
+  EXPECT_DOUBLE_EQ(fontOf(1).slant, 0);
+  EXPECT_DOUBLE_EQ(fontOf(1).extend, 1);
+  // aer10's T is cmr10's T; its a-umlaut is cmr10's dieresis over cmr10's a.
+  ASSERT_EQ(layout.glyphs().size(), 6u);
+  EXPECT_EQ(fontOf(2).name, "cmr10");
+  EXPECT_EQ(layout.glyphs()[2].code, static_cast<unsigned>('T'));
+  EXPECT_EQ(fontOf(3).name, "cmr10");
+  EXPECT_EQ(fontOf(4).name, "cmr10");
+  EXPECT_EQ(layout.glyphs()[3].code + layout.glyphs()[4].code, 127u + 'a');
+  for (std::size_t k : {3u, 4u}) {
+    EXPECT_NEAR(layout.glyphs()[k].h, layout.glyphs()[2].h + layout.glyphs()[2].width, 65536) << k;
+  }
+  // A font without an outline is listed as such, not left out.
+  EXPECT_EQ(fontOf(5).name, "logo10");
+  EXPECT_TRUE(fontOf(5).hasMetrics);
+  EXPECT_FALSE(fontOf(5).hasOutline);
+  EXPECT_TRUE(fontOf(5).outlineFile.empty());
+}
+
+// Runs `body` in a child whose address space may grow by no more than `headroom` bytes beyond
+// what the test already holds; the child's exit status, or -1 when it did not exit.
+int inChildWithMemoryCeiling(std::size_t headroom, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t ceiling = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+    const struct rlimit limit = {ceiling, ceiling};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(90);
+    int status = 91;
+    try {
+      status = body();
+    } catch (const std::bad_alloc&) {
+      status = 92;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceIsReserved = true;  // the sanitizers reserve terabytes up front
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAddressSpaceIsReserved = true;
+#else
+constexpr bool kAddressSpaceIsReserved = false;
+#endif
+#else
+constexpr bool kAddressSpaceIsReserved = false;
+#endif
+
+// DVIs that once made the layout hold a thousand times what a label needs: 40,000 pages of 256
+// characters before the label's page (a 163-byte label wrote one of 12 MB), and 200,000 font
+// definitions. In a child limited to 64 MiB more than the DVIs themselves.
+TEST(GlyphLayout, HostileDvisStayUnderAMemoryCeiling) {
+  if (kAddressSpaceIsReserved) GTEST_SKIP() << "address-space limits do not work under sanitizers";
+  constexpr std::size_t kHeadroom = 64u << 20;
+
+  DviBytes manyPages;
+  manyPages.pre("").bop().fntDef(1, 0, "", "cmr10", 655360, 655360).op(op::eop);
+  for (int page = 0; page < 40000; ++page) {
+    manyPages.bop().op(op::fnt_num_0).op(op::push).fill(256, 'x').op(op::pop).op(op::eop);
+  }
+  const DviBytes label = labelPage("bounds: 20.0pt 7.5pt 2.5pt", 4063232, 4128768, 163840);
+  DviBytes pre;
+  pre.pre("");
+  manyPages.raw(std::vector<unsigned char>(label.bytes().begin() + static_cast<long>(pre.size()),
+                                           label.bytes().end()));
+  ASSERT_GT(manyPages.size(), 12000000u);
+  const std::unique_ptr<DVI> pagesDvi = dviOf(manyPages);
+
+  DviBytes sameNumber;  // one font defined 200,000 times under one number
+  DviBytes manyNumbers;  // and under 200,000 numbers
+  sameNumber.pre("").bop();
+  manyNumbers.pre("").bop();
+  for (int k = 0; k < 200000; ++k) {
+    sameNumber.fntDef(4, 7, "", "cmr10", 655360, 655360);
+    manyNumbers.fntDef(4, k, "", "cmr10", 655360 + (k % 1000), 655360);
+  }
+  sameNumber.op(op::fnt_num_0 + 7).op('A').op(op::eop).op(op::post);
+  manyNumbers.op(op::fnt1 + 3).be(199999, 4).op('A').op(op::eop).op(op::post);
+  const std::unique_ptr<DVI> sameDvi = dviOf(sameNumber);
+  const std::unique_ptr<DVI> numbersDvi = dviOf(manyNumbers);
+
+  EXPECT_EQ(inChildWithMemoryCeiling(kHeadroom, [&]() {
+              GlyphLayout layout;
+              if (!layout.layout(*pagesDvi)) return 1;
+              if (layout.glyphs().size() != 2 || layout.glyphs()[0].code != 'A') return 2;
+              return layout.glyphs()[0].page == 40001 ? 0 : 3;
+            }),
+            0);
+  EXPECT_EQ(inChildWithMemoryCeiling(kHeadroom, [&]() {
+              GlyphLayout layout;
+              if (!layout.layout(*sameDvi)) return 1;
+              return layout.fonts().size() == 1 && layout.glyphs().size() == 1 ? 0 : 2;
+            }),
+            0);
+  // Numbers past the bound are not registered: the layout says it is incomplete.
+  EXPECT_EQ(inChildWithMemoryCeiling(kHeadroom, [&]() {
+              GlyphLayout layout;
+              if (layout.layout(*numbersDvi)) return 1;
+              return layout.fonts().size() <= static_cast<std::size_t>(GlyphLayout::kMaxFonts) &&
+                             layout.glyphs().empty()
+                         ? 0
+                         : 2;
+            }),
+            0);
 }
 
 }  // namespace

@@ -110,6 +110,12 @@ const DvipngCase kCases[] = {
     {"colour", {"{\\color{red}red} and {\\color{blue}$\\beta$}"}},
     {"several lines", {"Temperature", "$T$ [K]", "$\\Delta t = 5\\,$s"}},
     {"blackboard", {"$x \\in \\mathbb{R}^n$"}},
+    // Fonts whose outlines come with the support tree's font files: TS1 text symbols, T1 (EC)
+    // text and small capitals, and a virtual font drawn through the real fonts it stands for.
+    {"text symbols", {"Temperature [\\textdegree C], \\pounds 5, \\S 3"}},
+    {"T1 text", {"{\\fontencoding{T1}\\selectfont Gr\\\"o\\ss e, \\c{c}a, \\guillemotleft x\\guillemotright}"}},
+    {"T1 small caps", {"{\\fontencoding{T1}\\selectfont \\textsc{Small Caps} \\textit{it}}"}},
+    {"virtual font", {"{\\fontencoding{T1}\\fontfamily{aer}\\selectfont Test \\\"a\\ss}"}},
 };
 
 class LatexAgainstDvipng : public ::testing::TestWithParam<std::tuple<DvipngCase, int>> {};

@@ -150,6 +150,27 @@ int renderCommand(const Options& options, const std::vector<std::string>& lines,
   Type1Fonts fonts;
   if (!fonts.ok()) return fail(kExitFailure, "FreeType could not be initialised");
   LatexPainter painter(fonts, dpi);
+  std::string problem;
+  const int undrawable = painter.undrawableGlyphs(label, problem);
+  if (undrawable > 0 && !options.allowMissing) {
+    // A picture with characters left out looks like a finished one: nothing is written.
+    const std::string message = std::to_string(undrawable) + " of " +
+                                std::to_string(label.layout.glyphs().size()) +
+                                " characters cannot be drawn: " + problem +
+                                " (--allow-missing draws the rest)";
+    std::fprintf(stderr, "zorlabel: %s\n", message.c_str());
+    JsonWriter json;
+    json.beginObject();
+    writeCommon(json, "render", lines);
+    json.key("failed").value(true);
+    json.key("error").value(message);
+    json.key("status").value(kExitFailure);
+    json.key("glyphs").value(static_cast<int>(label.layout.glyphs().size()));
+    json.key("skippedGlyphs").value(undrawable);
+    json.endObject();
+    print(json);
+    return kExitFailure;
+  }
   std::string error;
   const bool written = writeImage(
       options.output, format, width, height, dpi,
@@ -185,6 +206,7 @@ int renderCommand(const Options& options, const std::vector<std::string>& lines,
   json.key("glyphs").value(static_cast<int>(label.layout.glyphs().size()));
   json.key("rules").value(static_cast<int>(label.layout.rules().size()));
   json.key("skippedGlyphs").value(painter.skippedGlyphs());
+  json.key("failed").value(false);
   json.endObject();
   print(json);
   return kExitOk;

@@ -41,7 +41,10 @@ bool typesetLatexLabel(const std::vector<std::string>& lines, LatexLabel& label,
         return false;
       }
     }
-    error = "the typeset label holds no page";
+    error = label.layout.glyphs().empty() && label.layout.rules().empty()
+                ? "the typeset label holds no page"
+                : "the typeset label cannot be laid out whole (a virtual font lacks a character, "
+                  "or the page holds more than the layout keeps)";
     return false;
   }
   if (!label.layout.hasReferencePoint()) {

@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace zorlabel {
@@ -30,10 +31,51 @@ cairo_font_face_t* LatexPainter::cairoFace(const Type1Font& font) {
   return faces_.faceFor(fonts_.library(), font.face);
 }
 
+const Type1Font* LatexPainter::resolve(const LatexLabel& label,
+                                      const zorlatex::PositionedGlyph& glyph, FT_UInt& index,
+                                      std::string& problem) {
+  const auto& fonts = label.layout.fonts();
+  index = 0;
+  if (glyph.font < 0 || glyph.font >= static_cast<int>(fonts.size())) {
+    problem = "a character has no font";
+    return nullptr;
+  }
+  const zorlatex::GlyphFont& texFont = fonts[static_cast<std::size_t>(glyph.font)];
+  const Type1Font* font = fonts_.find(texFont, problem);
+  if (font == nullptr) return nullptr;
+  const double size = scaledPointsToPixels(texFont.scaledSize, dpi_);
+  if (!(size > 0) || size > kMaxDrawnPixelSize) {
+    problem = texFont.name + " is too large to draw";
+    return nullptr;
+  }
+  index = glyph.code < 256 ? font->glyphs[glyph.code] : 0;
+  if (index == 0) {
+    problem = texFont.name + " has no glyph for code " + std::to_string(glyph.code) + " in " +
+              font->file;
+    return nullptr;
+  }
+  if (cairoFace(*font) == nullptr) {
+    problem = "cairo cannot draw with " + font->file;
+    return nullptr;
+  }
+  return font;
+}
+
+int LatexPainter::undrawableGlyphs(const LatexLabel& label, std::string& problem) {
+  int count = 0;
+  problem.clear();
+  for (const zorlatex::PositionedGlyph& glyph : label.layout.glyphs()) {
+    FT_UInt index = 0;
+    std::string why;
+    if (resolve(label, glyph, index, why) != nullptr) continue;
+    if (count++ == 0) problem = why;
+  }
+  return count;
+}
+
 void LatexPainter::drawRules(cairo_t* cr, const LatexLabel& label, double x, double y,
                              bool upright) const {
   for (const zorlatex::PositionedRule& rule : label.layout.rules()) {
-    if (rule.page != 0) continue;
     cairo_set_source_rgb(cr, rule.color.red, rule.color.green, rule.color.blue);
     const double left = scaledPointsToPixels(rule.h, dpi_);
     const double bottom = scaledPointsToPixels(rule.v, dpi_);
@@ -86,32 +128,22 @@ void LatexPainter::draw(cairo_t* cr, const LatexLabel& label, double x, double p
     if (!run.empty()) cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
     run.clear();
   };
+  // Every glyph the layout holds stands on the label's page.
   for (const zorlatex::PositionedGlyph& glyph : label.layout.glyphs()) {
-    if (glyph.page != 0 || glyph.font < 0 || glyph.font >= static_cast<int>(fonts.size())) {
-      continue;
-    }
-    const zorlatex::GlyphFont& texFont = fonts[static_cast<std::size_t>(glyph.font)];
-    std::string error;
-    const Type1Font* font = fonts_.find(texFont.name, error);
-    const double size = scaledPointsToPixels(texFont.scaledSize, dpi_);
-    FT_UInt index = font != nullptr && glyph.code < 256 ? font->glyphs[glyph.code] : 0;
-    cairo_font_face_t* face = font != nullptr ? cairoFace(*font) : nullptr;
-    if (face == nullptr || index == 0 || !(size > 0) || size > kMaxDrawnPixelSize) {
-      ++skipped_;
-      if (problem_.empty()) {
-        problem_ = !error.empty() ? error
-                   : face == nullptr ? "cannot draw with " + texFont.name
-                   : index == 0 ? texFont.name + " has no glyph for code " +
-                                      std::to_string(glyph.code)
-                                : texFont.name + " is too large to draw";
-      }
+    FT_UInt index = 0;
+    std::string problem;
+    const Type1Font* font = resolve(label, glyph, index, problem);
+    if (font == nullptr) {
+      if (skipped_++ == 0) problem_ = problem;
       continue;
     }
     if (glyph.font != runFont || !sameColor(glyph.color, runColor)) {
       flush();
       runFont = glyph.font;
       runColor = glyph.color;
-      cairo_set_font_face(cr, face);
+      const double size =
+          scaledPointsToPixels(fonts[static_cast<std::size_t>(glyph.font)].scaledSize, dpi_);
+      cairo_set_font_face(cr, cairoFace(*font));
       // The map's slant and extension, applied as pdfTeX applies them.
       cairo_matrix_t matrix;
       cairo_matrix_init(&matrix, size * font->extend, 0, -size * font->slant, size, 0, 0);

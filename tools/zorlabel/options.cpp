@@ -160,6 +160,7 @@ const std::vector<FlagOption>& flagOptions() {
       {"--literal", [](Options& o) { o.label.interpret = false; }},
       {"--wide", [](Options& o) { o.label.wide = true; }},
       {"--box", [](Options& o) { o.drawBox = true; }},
+      {"--allow-missing", [](Options& o) { o.allowMissing = true; }},
       {"--latex", [](Options& o) { o.latex = true; }},
       {"--quiet", [](Options& o) { o.label.quiet = true; }},
       {"--help", [](Options& o) { o.help = true; }},
@@ -289,8 +290,10 @@ LaTeX labels (extent, package and render)
                        library; extent gives width, height and depth in scaled points and in
                        pixels at --dpi; package lists every character (font, size, code, h, v)
                        and rule in scaled points from the box's reference point (left end of
-                       its baseline, v down); render draws them with TeX Live's Type 1 fonts,
-                       turned by --angle, and --box adds the box (blue) and reference point (red)
+                       its baseline, v down); render draws them with the Type 1 outlines the
+                       library names, turned by --angle, and --box adds the box (blue) and
+                       reference point (red); it fails when a character cannot be drawn
+  --allow-missing      render --latex draws the rest when some characters cannot be drawn
 
 sheet options
   --columns N          pictures per row (default 3)

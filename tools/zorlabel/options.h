@@ -19,6 +19,7 @@ struct Options {
   std::string labelFile;           // --file: label lines from this file ("-": standard input)
   std::string output;
   bool drawBox = false;
+  bool allowMissing = false;  // render --latex draws what it can when some glyphs cannot be
   bool latex = false;  // the texts are LaTeX strings, typeset by TeX
   bool transparent = false;
   double background[3] = {1, 1, 1};

@@ -1,81 +1,58 @@
 #include "type1_fonts.h"
 
-#include <fstream>
 #include <utility>
-
-#include "encoding_file.h"
-#include "kpsewhich.h"
 
 namespace zorlabel {
 
-Type1Fonts::Type1Fonts(std::string mapFile) : mapFile_(std::move(mapFile)) {
+Type1Fonts::Type1Fonts() {
   if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
 }
 
 Type1Fonts::~Type1Fonts() {
-  for (auto& entry : fonts_) {
-    if (entry.second.font) FT_Done_Face(entry.second.font->face);
-  }
+  fonts_.clear();
+  for (auto& entry : faces_) FT_Done_Face(entry.second);
   if (library_ != nullptr) FT_Done_FreeType(library_);
 }
 
-bool Type1Fonts::loadMap(std::string& error) {
-  if (!mapTried_) {
-    mapTried_ = true;
-    const std::string path = mapFile_.empty() ? kpsewhich("pdftex.map") : mapFile_;
-    std::ifstream in(path);
-    if (path.empty() || !in) {
-      mapError_ = "TeX Live's font map pdftex.map was not found (kpsewhich pdftex.map)";
-    } else {
-      map_.read(in);
-      if (map_.size() == 0) mapError_ = "the font map " + path + " lists no fonts";
-    }
-  }
-  error = mapError_;
-  return mapError_.empty();
-}
-
-std::unique_ptr<Type1Font> Type1Fonts::open(const FontMapEntry& entry, std::string& error) {
-  if (entry.fontFile.empty()) {
-    error = "the font map gives no font file for " + entry.texName;
+std::unique_ptr<Type1Font> Type1Fonts::open(const zorlatex::GlyphFont& texFont,
+                                            std::string& error) {
+  if (!texFont.hasOutline) {
+    error = texFont.outlineFile.empty()
+                ? "the support tree has no outline for the font " + texFont.name
+                : "the encoding of the font " + texFont.name + " could not be read";
     return nullptr;
   }
-  const std::string path = kpsewhich(entry.fontFile);
-  if (path.empty()) {
-    error = "the font file " + entry.fontFile + " of " + entry.texName + " was not found";
-    return nullptr;
-  }
-  std::unique_ptr<Type1Font> font(new Type1Font);
-  font->file = path;
-  font->slant = entry.slant;
-  font->extend = entry.extend;
-  if (FT_New_Face(library_, path.c_str(), 0, &font->face) != 0) {
-    error = "FreeType cannot read " + path;
-    return nullptr;
-  }
-  if (!entry.encodingFile.empty()) {
-    // The encoding file names the glyph behind each code.
-    const std::string encodingPath = kpsewhich(entry.encodingFile);
-    std::ifstream in(encodingPath);
-    EncodingVector names;
-    if (encodingPath.empty() || !in || !parseEncodingFile(in, names)) {
-      error = "the encoding file " + entry.encodingFile + " of " + entry.texName +
-              " was not found or not read";
-      FT_Done_Face(font->face);
+  FT_Face face = nullptr;
+  const auto opened = faces_.find(texFont.outlineFile);
+  if (opened != faces_.end()) {
+    face = opened->second;
+  } else {
+    if (FT_New_Face(library_, texFont.outlineFile.c_str(), 0, &face) != 0) {
+      error = "FreeType cannot read " + texFont.outlineFile;
       return nullptr;
     }
-    for (std::size_t code = 0; code < names.size(); ++code) {
-      if (names[code].empty()) continue;
-      font->glyphs[code] =
-          FT_Get_Name_Index(font->face, const_cast<FT_String*>(names[code].c_str()));
+    faces_.emplace(texFont.outlineFile, face);
+  }
+  std::unique_ptr<Type1Font> font(new Type1Font);
+  font->face = face;
+  font->file = texFont.outlineFile;
+  font->slant = texFont.slant;
+  font->extend = texFont.extend;
+  if (!texFont.glyphNames.empty()) {
+    // The encoding file names the glyph behind each code.
+    for (std::size_t code = 0; code < font->glyphs.size() && code < texFont.glyphNames.size();
+         ++code) {
+      const std::string& name = texFont.glyphNames[code];
+      if (name.empty()) continue;
+      font->glyphs[code] = FT_Get_Name_Index(face, const_cast<FT_String*>(name.c_str()));
     }
     return font;
   }
   // The font's own encoding: FreeType offers it as the Adobe charmap of the Type 1 font (its
   // other charmap is a Unicode one synthesised from glyph names, which is not TeX's layout).
   FT_CharMap builtIn = nullptr;
-  for (int k = 0; k < font->face->num_charmaps; ++k) {
-    FT_CharMap charmap = font->face->charmaps[k];
+  for (int k = 0; k < face->num_charmaps; ++k) {
+    FT_CharMap charmap = face->charmaps[k];
     if (charmap->encoding == FT_ENCODING_ADOBE_CUSTOM ||
         charmap->encoding == FT_ENCODING_ADOBE_STANDARD ||
         charmap->encoding == FT_ENCODING_ADOBE_EXPERT ||
@@ -84,32 +61,26 @@ std::unique_ptr<Type1Font> Type1Fonts::open(const FontMapEntry& entry, std::stri
       break;
     }
   }
-  if (builtIn == nullptr || FT_Set_Charmap(font->face, builtIn) != 0) {
-    error = "the font file " + path + " has no built-in encoding";
-    FT_Done_Face(font->face);
+  if (builtIn == nullptr || FT_Set_Charmap(face, builtIn) != 0) {
+    error = "the outline " + texFont.outlineFile + " has no built-in encoding";
     return nullptr;
   }
   for (FT_ULong code = 0; code < font->glyphs.size(); ++code) {
-    font->glyphs[code] = FT_Get_Char_Index(font->face, code);
+    font->glyphs[code] = FT_Get_Char_Index(face, code);
   }
   return font;
 }
 
-const Type1Font* Type1Fonts::find(const std::string& texName, std::string& error) {
-  auto known = fonts_.find(texName);
+const Type1Font* Type1Fonts::find(const zorlatex::GlyphFont& texFont, std::string& error) {
+  auto known = fonts_.find(texFont.name);
   if (known == fonts_.end()) {
     Slot slot;
     if (!ok()) {
       slot.error = "FreeType could not be initialised";
-    } else if (loadMap(slot.error)) {
-      const FontMapEntry* entry = map_.find(texName);
-      if (entry == nullptr) {
-        slot.error = "the font map has no entry for " + texName;
-      } else {
-        slot.font = open(*entry, slot.error);
-      }
+    } else {
+      slot.font = open(texFont, slot.error);
     }
-    known = fonts_.emplace(texName, std::move(slot)).first;
+    known = fonts_.emplace(texFont.name, std::move(slot)).first;
   }
   error = known->second.error;
   return known->second.font.get();

@@ -1,10 +1,11 @@
-#include "font_map.h"
+#include "dvi/font_map.h"
 
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
-namespace zorlabel {
+namespace zorlatex {
+namespace dvi {
 
 namespace {
 
@@ -95,4 +96,5 @@ const FontMapEntry* FontMap::find(const std::string& texName) const {
   return found == entries_.end() ? nullptr : &found->second;
 }
 
-}  // namespace zorlabel
+}  // namespace dvi
+}  // namespace zorlatex

@@ -1,15 +1,16 @@
-#ifndef ZORLABEL_FONT_MAP_H
-#define ZORLABEL_FONT_MAP_H
+#ifndef ZORLATEX_DVI_FONT_MAP_H
+#define ZORLATEX_DVI_FONT_MAP_H
 
-// TeX Live's font map (pdftex.map): for each TeX font, the Type 1 file that draws it, the
-// encoding file that reorders its glyphs (when its built-in encoding is not the one TeX used)
-// and the slant or extension applied to it.
+// A font map in the form of TeX Live's pdftex.map: for each TeX font, the Type 1 file that draws
+// it, the encoding file that reorders its glyphs (when its built-in encoding is not the one TeX
+// used) and the slant or extension applied to it.
 
 #include <istream>
 #include <map>
 #include <string>
 
-namespace zorlabel {
+namespace zorlatex {
+namespace dvi {
 
 struct FontMapEntry {
   std::string texName;       // the TFM name, as the DVI gives it
@@ -34,6 +35,7 @@ class FontMap {
   std::map<std::string, FontMapEntry> entries_;
 };
 
-}  // namespace zorlabel
+}  // namespace dvi
+}  // namespace zorlatex
 
 #endif
