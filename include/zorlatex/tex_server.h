@@ -7,7 +7,7 @@ namespace zorlatex {
 
 // Starts the TeX fork server now rather than on the first label, and waits until it is ready
 // (a few hundred milliseconds: pdfTeX loads the format, the label class and the fonts labels
-// use). The server is one idle pdfTeX process of this process, about 30 MB resident, using no
+// use). The server is one idle pdfTeX process of this process, about 36 MB resident, using no
 // CPU while it waits; it ends with this process. True when labels will be served by it; false
 // when they will run pdfTeX cold (ZOR_TEX_WARM=0, or no server can run here). Safe to call from
 // any thread, any number of times.

@@ -25,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -421,6 +422,38 @@ static void serve(void) {
     watchChild(child, pidfd);
     close(pidfd);
   }
+}
+
+/* ---- memory ----
+ *
+ * Every fork copies the page tables of what the server has touched: some 30 MB, nearly all of it
+ * TeX's big arrays, filled from the format. Backed by huge pages where the kernel offers them, a
+ * fork copies one entry per 2 MB instead of 512, and a child that writes to one splits only that
+ * one. So TeX's large allocations are marked for huge pages as they are made. */
+
+extern void* __libc_malloc(size_t size);
+extern void* __libc_calloc(size_t count, size_t size);
+
+enum { kHugePage = 2 << 20 };
+
+static void adviseHugePages(void* block, size_t size) {
+  const uintptr_t start = ((uintptr_t)block + kHugePage - 1) & ~(uintptr_t)(kHugePage - 1);
+  const uintptr_t end = ((uintptr_t)block + size) & ~(uintptr_t)(kHugePage - 1);
+  if (end > start) madvise((void*)start, end - start, MADV_HUGEPAGE);
+}
+
+__attribute__((visibility("default"))) void* malloc(size_t size) {
+  void* block = __libc_malloc(size);
+  if (block != NULL && size >= 2 * (size_t)kHugePage && !forked) adviseHugePages(block, size);
+  return block;
+}
+
+__attribute__((visibility("default"))) void* calloc(size_t count, size_t size) {
+  void* block = __libc_calloc(count, size);
+  if (block != NULL && count != 0 && size >= 2 * (size_t)kHugePage / count && !forked) {
+    adviseHugePages(block, count * size);
+  }
+  return block;
 }
 
 __attribute__((visibility("default"))) char* kpse_find_file(const char* name, int format, int mustExist) {
