@@ -47,6 +47,8 @@ const char kHookInstallSubdirectory[] = "/zorgraphics_util/";
 // A server answers at once (a fork and a pidfd); one that takes longer than this to say it
 // started a child, or to report a child that ended, has hung.
 const std::chrono::milliseconds kServerAnswerLimit(2000);
+// Priming takes a few hundred milliseconds; a server still not ready after this never will be.
+const std::chrono::seconds kLongestPriming(30);
 // The server itself is trusted code; its limit only stops a runaway. Each child gets the
 // request's limit.
 const unsigned long long kServerCpuSeconds = 24 * 3600;
@@ -74,6 +76,7 @@ struct RunningServer {
   ChildProcess child;
   Descriptor socket;
   bool ready = false;
+  std::chrono::steady_clock::time_point launched;
 
   ~RunningServer() {
     socket.reset();
@@ -320,6 +323,7 @@ bool launch(ServerState& s, const StagedSupportTree& tree, const EngineSettings&
     *why = std::string("pdfTeX could not be started: ") + std::strerror(failure.startError);
     return false;
   }
+  server->launched = std::chrono::steady_clock::now();
   ++s.starts;
   countPrestartedEngine();
   hostSocket.store(server->socket.get());
@@ -327,19 +331,25 @@ bool launch(ServerState& s, const StagedSupportTree& tree, const EngineSettings&
   return true;
 }
 
-// Waits for the started server's READY until `deadline`. False when it ended or never said it.
-bool waitUntilReady(RunningServer& server, std::chrono::steady_clock::time_point deadline) {
-  if (server.ready) return true;
-  if (!waitReadable(server.socket.get(), deadline)) return false;
+enum class Readiness { kReady, kNotYet, kFailed };
+
+// Waits for the started server's READY until `deadline`: not yet at the deadline, failed when the
+// server ended first or has not primed itself long after it started.
+Readiness waitUntilReady(RunningServer& server, std::chrono::steady_clock::time_point deadline) {
+  if (server.ready) return Readiness::kReady;
+  if (!waitReadable(server.socket.get(), deadline)) {
+    return std::chrono::steady_clock::now() - server.launched > kLongestPriming ? Readiness::kFailed
+                                                                                 : Readiness::kNotYet;
+  }
   ZorForkMessage message;
   Descriptor passed;
-  if (!receive(server.socket.get(), &message, &passed) || message.kind != ZOR_FORK_READY) return false;
+  if (!receive(server.socket.get(), &message, &passed) || message.kind != ZOR_FORK_READY) return Readiness::kFailed;
   server.ready = true;
-  return true;
+  return Readiness::kReady;
 }
 
 // A ready server for `key`, started (and waited for until `deadline`) when there is none. Null
-// when there can be none.
+// when there is none in time, or there can be none.
 RunningServer* readyServer(ServerState& s, const StagedSupportTree& tree, const EngineSettings& settings,
                            const ServerKey& key, std::chrono::steady_clock::time_point deadline) {
   forgetInherited(s);
@@ -353,12 +363,17 @@ RunningServer* readyServer(ServerState& s, const StagedSupportTree& tree, const 
       return nullptr;
     }
   }
-  if (!waitUntilReady(*s.server, deadline)) {
-    // A server that cannot even prime itself will not do better the next time.
-    markUnavailable(s, key, "pdfTeX never became ready to serve");
-    return nullptr;
+  switch (waitUntilReady(*s.server, deadline)) {
+    case Readiness::kReady:
+      return s.server.get();
+    case Readiness::kNotYet:
+      return nullptr;
+    case Readiness::kFailed:
+      break;
   }
-  return s.server.get();
+  // A server that cannot even prime itself will not do better the next time.
+  markUnavailable(s, key, "pdfTeX never became ready to serve");
+  return nullptr;
 }
 
 // The server failed under a request: a new one starts at once, to be ready for the next label.
@@ -476,7 +491,10 @@ bool typesetOnForkServer(const StagedSupportTree& tree, const EngineSettings& se
   if (!lock.owns_lock()) return false;
   setBeforeSupportTreeRemoval(cancelAtExit);
   const ServerKey key = {settings.pdftexPath, format, tree.path};
-  RunningServer* server = readyServer(s, tree, settings, key, deadline);
+  // A label waits for a server that is still priming for at most half its time, then runs cold.
+  const auto now = std::chrono::steady_clock::now();
+  const auto readyBy = now < deadline ? now + (deadline - now) / 2 : now;
+  RunningServer* server = readyServer(s, tree, settings, key, readyBy);
   if (server == nullptr) return false;
   JobDirectory request;
   if (!prepareRequest(&request, *server, rest)) return false;
