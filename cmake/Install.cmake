@@ -6,6 +6,8 @@ install(TARGETS zorgraphics_util
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# Beside the library, where the library looks for it; pdfTeX does not run without it.
+install(TARGETS zor_name_guard LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # The fork server's hook, found by the library beside itself.
 install(TARGETS zor_fork_hook
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zorgraphics_util)

@@ -7,6 +7,7 @@
 #include "zorlatex/glyph_layout.h"
 #include "zorlatex/latex_parser.h"
 #include "zorlatex/tex_server.h"
+#include "zorlatex/utf8_to_latex.h"
 #include "zortex/version.h"
 
 #endif

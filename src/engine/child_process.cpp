@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
+#include "engine/capabilities.h"
 #include "engine/descriptor.h"
+#include "engine/seccomp.h"
 
 namespace tex_base {
 
@@ -90,6 +93,10 @@ struct ChildPlan {
   PlannedLimit limits[6];
   int limitCount;
   int landlockRuleset;
+  bool dropCapabilities;
+  bool asRoot;
+  const struct sock_filter* seccompProgram;
+  int seccompLength;
   bool killWithParent;
   pid_t parent;
   long largestDescriptor;
@@ -131,10 +138,14 @@ __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int chi
   for (int i = 0; i < plan->limitCount; ++i) {
     ::syscall(SYS_prlimit64, 0, plan->limits[i].resource, &plan->limits[i].value, nullptr);
   }
-  // no_new_privs is what lets an unprivileged process enter a Landlock domain.
-  if (plan->landlockRuleset >= 0 &&
-      (::syscall(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1UL, 0UL, 0UL, 0UL) != 0 ||
-       ::syscall(SYS_landlock_restrict_self, plan->landlockRuleset, 0U) != 0)) {
+  if (plan->dropCapabilities) {
+    const int dropError = dropEveryCapability(plan->asRoot);
+    if (dropError != 0) failStart(plan, dropError);
+  }
+  // no_new_privs is what lets an unprivileged process enter a Landlock domain and a seccomp
+  // filter, and keeps execve from giving back what was dropped.
+  if (::syscall(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1UL, 0UL, 0UL, 0UL) != 0) failStart(plan, errno);
+  if (plan->landlockRuleset >= 0 && ::syscall(SYS_landlock_restrict_self, plan->landlockRuleset, 0U) != 0) {
     failStart(plan, errno);
   }
   // Everything but the report, which closes itself on execve.
@@ -143,6 +154,11 @@ __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int chi
     for (long fd = 3; fd < plan->largestDescriptor; ++fd) {
       if (fd != plan->report) ::syscall(SYS_close, fd);
     }
+  }
+  // Last: the filter allows execve of exactly this program string, and the report's write.
+  if (plan->seccompLength > 0) {
+    const int filterError = zor_seccomp_enter(plan->seccompProgram, plan->seccompLength);
+    if (filterError != 0) failStart(plan, filterError);
   }
   ::syscall(SYS_execve, plan->program, plan->argv, plan->envp);
   failStart(plan, errno == 0 ? ENOEXEC : errno);
@@ -279,6 +295,21 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
     plan.limits[plan.limitCount++] = limit;
   }
   plan.landlockRuleset = setup.landlockRuleset;
+  plan.dropCapabilities = processHoldsCapabilities();
+  plan.asRoot = processIsRoot();
+  std::vector<struct sock_filter> seccompProgram;
+  plan.seccompProgram = nullptr;
+  plan.seccompLength = 0;
+  if (setup.seccompProfile != 0) {
+    seccompProgram.resize(ZOR_SECCOMP_MOST_INSTRUCTIONS);
+    plan.seccompLength = zor_seccomp_build(setup.seccompProfile, reinterpret_cast<std::uintptr_t>(plan.program),
+                                           seccompProgram.data(), static_cast<int>(seccompProgram.size()));
+    if (plan.seccompLength <= 0) {
+      outcome->startError = EINVAL;
+      return false;
+    }
+    plan.seccompProgram = seccompProgram.data();
+  }
   plan.killWithParent = setup.killWithParent;
   plan.parent = ::getpid();
   plan.largestDescriptor = ::sysconf(_SC_OPEN_MAX);

@@ -34,6 +34,9 @@ struct ChildSetup {
   bool standardOutputToDiagnostics = false;
   // A Landlock ruleset the child enters (with no_new_privs) right before execve; -1: none.
   int landlockRuleset = -1;
+  // The seccomp profile (ZOR_SECCOMP_TYPESETTING or ZOR_SECCOMP_FORK_SERVER of seccomp.h) the
+  // child enters last before execve, with execve allowed for `program` alone; 0: none.
+  int seccompProfile = 0;
   // The kernel kills the child when the thread that started it ends (for a child that may wait
   // for its parent indefinitely and must not outlive it).
   bool killWithParent = false;
@@ -63,8 +66,9 @@ struct ChildOutcome {
 // One child process: started without copying the parent's address space (the child shares it,
 // the parent waits until it has called execve, and until then the child makes nothing but raw
 // system calls prepared here), in its own process group, with default signal handling, no
-// descriptor of this process besides its standard streams, its limits and, when given, its
-// Landlock ruleset. Safe in a multithreaded host. Destroying a child that still runs kills its
+// descriptor of this process besides its standard streams, its limits, no capabilities (when
+// this process has any, the bounding set included) and, when given, its Landlock ruleset and
+// seccomp filter. Safe in a multithreaded host. Destroying a child that still runs kills its
 // process group and reaps it.
 class ChildProcess {
  public:

@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include "engine/fork_protocol.h"
+#include "engine/seccomp.h"
 
 #ifndef SYS_pidfd_open
 #define SYS_pidfd_open 434
@@ -153,10 +154,14 @@ static int confineToRequest(int request) {
   return ok ? 0 : -1;
 }
 
-/* SEAM: the typesetting seccomp profile (no process creation at all) goes here, entered as a
- * second filter once the shared filter table exists. Until then the child relies on RLIMIT_NPROC
- * and Landlock. */
-static int enterTypesettingFilter(void) { return 0; }
+/* The typesetting profile as a second filter on top of the server's: no process creation, no
+ * socket, nothing of what only a server may do. The program it may execute is none. */
+static int enterTypesettingFilter(void) {
+  struct sock_filter program[ZOR_SECCOMP_MOST_INSTRUCTIONS];
+  const int length = zor_seccomp_build(ZOR_SECCOMP_TYPESETTING, 0, program, ZOR_SECCOMP_MOST_INSTRUCTIONS);
+  if (length <= 0) return -1;
+  return zor_seccomp_enter(program, length) == 0 ? 0 : -1;
+}
 
 /* ---- the log ---- */
 
@@ -241,8 +246,10 @@ static void __attribute__((noreturn)) endServer(void) {
         int parentFd;
         memcpy(parent, directory, length);
         parent[length] = '\0';
-        /* A path descriptor: the server may remove an empty directory there, not list it. */
-        parentFd = open(length == 0 ? "/" : parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        /* A path descriptor: the server may remove an empty directory there, not list it. A
+         * path from the library, not from a label: straight to the kernel, past the name
+         * guard, which keeps pdfTeX's own lookups inside the run's directories. */
+        parentFd = (int)syscall(SYS_openat, AT_FDCWD, length == 0 ? "/" : parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (parentFd >= 0) {
           removeBelow(parentFd, slash + 1, kDeepestRemoval);
           close(parentFd);

@@ -26,9 +26,11 @@
 #include "engine/fork_protocol.h"
 #include "engine/job_directory.h"
 #include "engine/kpathsea.h"
+#include "engine/name_guard.h"
 #include "engine/names.h"
 #include "engine/pdftex_job.h"
 #include "engine/program_files.h"
+#include "engine/seccomp.h"
 #include "engine/statistics.h"
 #include "platform/tex_engine.h"
 
@@ -290,9 +292,19 @@ bool launch(ServerState& s, const StagedSupportTree& tree, const EngineSettings&
   setup.program = settings.pdftexPath;
   setup.arguments = pdftexArguments(settings, key.format);
   setup.environment = confinedEnvironment(runPath, directory.path());
-  // SEAM: the name guard of the confinement work is preloaded before the hook, once it exists,
-  // and the server enters the fork-server seccomp profile (its children the typesetting one).
-  setup.environment.push_back("LD_PRELOAD=" + hook);
+  // The name guard first, so that it sees every name before the hook; the hook reaches kpathsea
+  // through it. The server's directory holds every request's.
+  if (nameGuardPath().empty()) {
+    // No pdfTeX can run at all: a cold run says why.
+    why->clear();
+    return false;
+  }
+  for (std::string entry : nameGuardEnvironment(nameGuardPath(), {tree.path, directory.path()})) {
+    if (entry.compare(0, 11, "LD_PRELOAD=") == 0) entry += ":" + hook;
+    setup.environment.push_back(std::move(entry));
+  }
+  // The server may fork; each child enters the typesetting profile before it reads its label.
+  setup.seccompProfile = ZOR_SECCOMP_FORK_SERVER;
   setup.environment.push_back(std::string(ZOR_FORK_TREE_VARIABLE) + "=" + tree.path);
   setup.environment.push_back(std::string(ZOR_FORK_CLEANUP_VARIABLE) + "=" + tree.processDirectory);
   setup.workingDirectory = directory.descriptor();
@@ -537,7 +549,8 @@ bool startEngineServer(FileOpener& opener, const std::string& documentStart) {
       !splitPrimedDocument(request.text, &rest)) {
     return false;
   }
-  const Confinement confinement = currentConfinement(settings.sandbox);
+  std::string refusal;
+  const Confinement confinement = currentConfinement(settings, &refusal);
   const StagedSupportTree* tree = confinement == Confinement::kRefused ? nullptr : stagedSupportTree(opener);
   return tree != nullptr && startForkServer(*tree, settings, request.format, confinement);
 }

@@ -120,10 +120,9 @@ bool EngineImpl::process() {
   }
 
   const EngineSettings settings = currentEngineSettings();
-  const Confinement confinement = currentConfinement(settings.sandbox);
-  if (confinement == Confinement::kRefused) {
-    return fail(EngineFailureKind::kSandboxUnavailable, "the kernel cannot confine pdfTeX (no Landlock)");
-  }
+  std::string refusal;
+  const Confinement confinement = currentConfinement(settings, &refusal);
+  if (confinement == Confinement::kRefused) return fail(EngineFailureKind::kSandboxUnavailable, refusal);
   const StagedSupportTree* tree = stagedSupportTree(opener_);
   if (tree == nullptr) return fail(EngineFailureKind::kStagingFailed, "the support tree could not be staged");
   const std::string formatFile = request.format + ".fmt";

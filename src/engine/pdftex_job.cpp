@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "engine/document_files.h"
 #include "engine/kpathsea.h"
 #include "engine/landlock.h"
+#include "engine/name_guard.h"
 #include "engine/names.h"
+#include "engine/seccomp.h"
 
 namespace tex_base {
 
@@ -76,6 +79,12 @@ bool PdftexJob::start(const EngineSettings& settings, const std::string& format,
   setup.program = settings.pdftexPath;
   setup.arguments = pdftexArguments(settings, format);
   setup.environment = confinedEnvironment(runSearchPath(tree_.path, directory_.path()), directory_.path());
+  // Every name pdfTeX looks up stays inside these two, with or without Landlock.
+  if (nameGuardPath().empty()) return false;
+  for (std::string& entry : nameGuardEnvironment(nameGuardPath(), {tree_.path, directory_.path()})) {
+    setup.environment.push_back(std::move(entry));
+  }
+  setup.seccompProfile = ZOR_SECCOMP_TYPESETTING;
   setup.workingDirectory = directory_.descriptor();
   LandlockRuleset ruleset;
   if (confinement == Confinement::kLandlock) {

@@ -36,7 +36,7 @@ std::string parseProgramSetting(const char* text, const std::string& fallback) {
 }
 
 SandboxMode parseSandboxSetting(const char* text) {
-  if (text == nullptr || text[0] == '\0' || std::strcmp(text, "auto") == 0) return SandboxMode::kAuto;
+  if (text != nullptr && std::strcmp(text, "off") == 0) return SandboxMode::kOff;
   return SandboxMode::kRequire;
 }
 

@@ -10,12 +10,15 @@ namespace tex_base {
 // test) changes them through the environment:
 //   ZOR_TEX_TIMEOUT  wall-clock limit of one typesetting request, in seconds (decimals allowed)
 //   ZOR_PDFTEX       absolute path of the pdfTeX program
-//   ZOR_TEX_SANDBOX  "auto": confine pdfTeX with Landlock where the kernel offers it, else run it
-//                    without (and say so once on standard error); "require": never run it
-//                    unconfined. Any other value counts as "require".
+//   ZOR_TEX_SANDBOX  unset, "auto" or "require": pdfTeX runs only under the kernel's Landlock
+//                    confinement; a kernel without it refuses to typeset. "off": Landlock where
+//                    the kernel offers it, else none (said once on standard error), for hosts
+//                    whose labels are trusted: never for labels that users type. Any other value
+//                    counts as "require". The name guard, the seccomp filter and the loss of
+//                    capabilities hold in every mode.
 //   ZOR_TEX_WARM     "0": every label runs pdfTeX cold; anything else, or nothing: labels go to
 //                    the fork server (one primed pdfTeX per process, forked for each label)
-enum class SandboxMode { kAuto, kRequire };
+enum class SandboxMode { kRequire, kOff };
 
 struct EngineSettings {
   std::string pdftexPath;
@@ -38,8 +41,8 @@ std::chrono::milliseconds parseTimeoutSetting(const char* text, std::chrono::mil
 // A program path setting, or `fallback` unless `text` is an absolute path.
 std::string parseProgramSetting(const char* text, const std::string& fallback);
 
-// The sandbox setting: unset or empty is "auto"; anything but "auto" is "require", so that a
-// misspelt demand for confinement never means less of it.
+// The sandbox setting: "off" exactly is kOff; anything else (unset, empty, "auto", "require", a
+// misspelling) is kRequire, so that a misspelt setting never means less confinement.
 SandboxMode parseSandboxSetting(const char* text);
 
 // The fork-server setting: off only for exactly "0".

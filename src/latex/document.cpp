@@ -63,6 +63,22 @@ std::string rewriteBodyText(const std::string& joined) {
   return body;
 }
 
+bool findByteOutsideAscii(const unsigned char* const* strings, int count, int* string,
+                          std::size_t* offset, unsigned char* byte) {
+  const int used = count >= 2 ? count : 1;
+  for (int i = 0; i < used; ++i) {
+    for (std::size_t j = 0; strings[i][j] != 0; ++j) {
+      if (strings[i][j] >= 0x7F) {
+        *string = i;
+        *offset = j;
+        *byte = strings[i][j];
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::string makeBodyText(const unsigned char* const* strings, int count) {
   return rewriteBodyText(joinLabelStrings(strings, count));
 }

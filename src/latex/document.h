@@ -24,6 +24,11 @@ std::string joinLabelStrings(const unsigned char* const* strings, int count);
 // rejects the whole text, which then comes back empty.
 std::string rewriteBodyText(const std::string& joined);
 
+// Where the first byte of 0x7F or above stands: which string (from 0), which byte of it (from
+// 0) and its value. False when every byte is below 0x7F. Reads `count` strings (at least one).
+bool findByteOutsideAscii(const unsigned char* const* strings, int count, int* string,
+                          std::size_t* offset, unsigned char* byte);
+
 // The cache key of a request: the joined and rewritten strings (empty when rejected).
 std::string makeBodyText(const unsigned char* const* strings, int count);
 

@@ -6,6 +6,7 @@
 namespace zorlatex {
 
 boost::mutex parseMutex;
+boost::mutex dviCacheMutex;
 DVICache* dviCache = nullptr;
 
 namespace {
@@ -22,9 +23,22 @@ DVICache::DVICache(std::size_t byteLimit) : byteLimit(byteLimit), heldBytes(0) {
 DVICache::~DVICache() { clear(); }
 
 bool DVICache::lookup(const std::string& key, DVI** out) {
+  ParseFailure ignored;
+  return lookup(key, out, &ignored);
+}
+
+bool DVICache::lookup(const std::string& key, DVI** out, ParseFailure* failure) {
   std::map<std::string, DVI*>::const_iterator found = entries.find(key);
   if (found == entries.end()) return false;
-  *out = found->second == nullptr ? nullptr : copyOf(*found->second).release();
+  if (found->second != nullptr) {
+    *out = copyOf(*found->second).release();
+    *failure = ParseFailure{ParseFailureKind::None, std::string()};
+    return true;
+  }
+  *out = nullptr;
+  std::map<std::string, ParseFailure>::const_iterator reason = reasons.find(key);
+  *failure = reason != reasons.end() ? reason->second
+                                     : ParseFailure{ParseFailureKind::TeXError, "TeX reported an error"};
   return true;
 }
 
@@ -44,6 +58,22 @@ void DVICache::store(const std::string& key, const DVI* dvi) {
   }
 }
 
+void DVICache::storeFailure(const std::string& key, const ParseFailure& failure) {
+  const std::size_t entryBytes = 2 * key.size() + failure.message.size();
+  if (entryBytes > byteLimit) return;
+  if (entryBytes > byteLimit - heldBytes) clear();
+  // The reason goes in first: if the map of entries cannot grow, no reason is left without one.
+  if (entries.count(key) != 0) return;
+  reasons[key] = failure;
+  try {
+    entries.insert(std::make_pair(key, static_cast<DVI*>(nullptr)));
+  } catch (...) {
+    reasons.erase(key);
+    throw;
+  }
+  heldBytes += entryBytes;
+}
+
 std::size_t DVICache::size() const { return entries.size(); }
 
 std::size_t DVICache::bytes() const { return heldBytes; }
@@ -54,6 +84,7 @@ void DVICache::clear() {
     entry.second = nullptr;
   }
   entries.clear();
+  reasons.clear();
   heldBytes = 0;
 }
 
@@ -63,7 +94,7 @@ DVICache& sharedDviCache() {
 }
 
 bool dviCacheExists() {
-  boost::mutex::scoped_lock lock(parseMutex);
+  boost::mutex::scoped_lock lock(dviCacheMutex);
   return dviCache != nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zorlatex/dvi.h"
+#include "zorlatex/latex_parser.h"
 
 namespace zorlatex {
 
@@ -17,7 +18,8 @@ namespace zorlatex {
 constexpr std::size_t kDviCacheByteLimit = std::size_t(256) << 20;
 
 // Typeset results by body text, so that a text already typeset does not reach the engine again.
-// A null entry remembers a text whose engine run failed. Every use happens under parseMutex.
+// A null entry remembers a text whose engine run failed, with the reason. Every use happens
+// under dviCacheMutex.
 class DVICache {
  public:
   // `byteLimit` is kDviCacheByteLimit but for tests.
@@ -29,10 +31,14 @@ class DVICache {
   // False when `key` is absent (`*out` untouched); otherwise true with `*out` null for a
   // remembered failure, or a new copy of the cached DVI that the caller owns.
   bool lookup(const std::string& key, DVI** out);
+  // The same, and for a remembered failure its reason in `*failure` (kind None for a success).
+  bool lookup(const std::string& key, DVI** out, ParseFailure* failure);
   // Enters an absent `key` with a copy of `dvi`, or with null; the caller keeps `dvi`. When the
   // entry would take the cache past its byte bound, the cache is emptied first; an entry larger
   // than the bound by itself is not stored at all.
   void store(const std::string& key, const DVI* dvi);
+  // Enters an absent `key` as a remembered failure with its reason.
+  void storeFailure(const std::string& key, const ParseFailure& failure);
   // Entries, remembered failures included.
   std::size_t size() const;
   // Bytes held: every key and every cached DVI.
@@ -41,6 +47,8 @@ class DVICache {
 
  private:
   std::map<std::string, DVI*> entries;
+  // Why each null entry failed.
+  std::map<std::string, ParseFailure> reasons;
   std::size_t byteLimit;
   std::size_t heldBytes;
 };
@@ -49,13 +57,18 @@ class DVICache {
 // stored, so the cache never holds more than one entry beyond it.
 constexpr std::size_t kDviCacheEntryLimit = 10000;
 
-// Serialises every typesetting run and every use of the cache.
+// Serialises every typesetting run: the engine never runs twice at once.
 extern boost::mutex parseMutex;
+
+// Guards the cache (and the remembered timeouts) for the few moments of a lookup or a store, so
+// that a cached label is answered while another label is being typeset. Taken after
+// parseMutex when both are held, never before it.
+extern boost::mutex dviCacheMutex;
 
 // Made by the first request that passes the input checks; lives until the process ends.
 extern DVICache* dviCache;
 
-// The cache, made on first use. Call with parseMutex held.
+// The cache, made on first use. Call with dviCacheMutex held.
 DVICache& sharedDviCache();
 
 // Whether the cache has been made yet (for tests: rejected requests must not make it).

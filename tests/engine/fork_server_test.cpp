@@ -48,6 +48,10 @@ zor_engine_test::EngineRun typeset(const std::string& body) {
   return runEngine(labelDocument(body), opener);
 }
 
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
 zor_engine_test::EngineRun typesetCold(const std::string& body) {
   ::setenv("ZOR_TEX_WARM", "0", 1);
   zor_engine_test::EngineRun run = typeset(body);
@@ -108,10 +112,6 @@ std::string serverDirectory() {
   return tex_base::runningForkServer(&pid, &directory) ? directory : std::string();
 }
 
-bool contains(const std::string& haystack, const std::string& needle) {
-  return haystack.find(needle) != std::string::npos;
-}
-
 // A process that is still there and not a zombie.
 bool processRuns(pid_t pid) {
   const std::string stat = zor_engine_test::readFile("/proc/" + std::to_string(pid) + "/stat");
@@ -159,6 +159,10 @@ TEST(ForkServerTest, AHostMayStartTheServerBeforeItsFirstLabel) {
   EXPECT_TRUE(zorlatex::startTeXServer());
   EXPECT_TRUE(zorlatex::startTeXServer());
   EXPECT_GT(serverPid(), 0);
+  // Confined like a cold run: no new privileges, a seccomp filter (the fork-server profile).
+  const std::string status = zor_engine_test::readFile("/proc/" + std::to_string(serverPid()) + "/status");
+  EXPECT_TRUE(contains(status, "NoNewPrivs:\t1")) << status;
+  EXPECT_TRUE(contains(status, "Seccomp:\t2")) << status;
   EXPECT_TRUE(typesetWarm("after an early start").succeeded);
   EXPECT_EQ(tex_base::forkServerStartCount(), startsBefore + 1);
 }

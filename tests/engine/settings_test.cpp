@@ -46,9 +46,11 @@ TEST(EngineSettingsTest, SandboxSettingNeverMeansLessConfinementByMistake) {
     SandboxMode expected;
   };
   const Case cases[] = {
-      {nullptr, SandboxMode::kAuto},   {"", SandboxMode::kAuto},         {"auto", SandboxMode::kAuto},
+      // The default demands the kernel's confinement; only "off" exactly lets it go.
+      {nullptr, SandboxMode::kRequire}, {"", SandboxMode::kRequire},     {"auto", SandboxMode::kRequire},
       {"require", SandboxMode::kRequire}, {"requir", SandboxMode::kRequire}, {"AUTO", SandboxMode::kRequire},
-      {"off", SandboxMode::kRequire},  {"auto ", SandboxMode::kRequire},
+      {"off", SandboxMode::kOff},       {"OFF", SandboxMode::kRequire},  {"off ", SandboxMode::kRequire},
+      {"of", SandboxMode::kRequire},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tex_base::parseSandboxSetting(c.text), c.expected) << (c.text == nullptr ? "(null)" : c.text);
@@ -76,17 +78,17 @@ TEST(EngineSettingsTest, EnvironmentOverridesDefaults) {
   tex_base::EngineSettings defaults = tex_base::currentEngineSettings();
   EXPECT_EQ(defaults.timeout, milliseconds(10000));
   EXPECT_EQ(defaults.pdftexPath, "/usr/bin/pdftex");
-  EXPECT_EQ(defaults.sandbox, tex_base::SandboxMode::kAuto);
+  EXPECT_EQ(defaults.sandbox, tex_base::SandboxMode::kRequire);
   EXPECT_TRUE(defaults.forkServer);
 
   ::setenv("ZOR_TEX_TIMEOUT", "1.5", 1);
   ::setenv("ZOR_PDFTEX", "/opt/pdftex", 1);
-  ::setenv("ZOR_TEX_SANDBOX", "require", 1);
+  ::setenv("ZOR_TEX_SANDBOX", "off", 1);
   ::setenv("ZOR_TEX_WARM", "0", 1);
   tex_base::EngineSettings changed = tex_base::currentEngineSettings();
   EXPECT_EQ(changed.timeout, milliseconds(1500));
   EXPECT_EQ(changed.pdftexPath, "/opt/pdftex");
-  EXPECT_EQ(changed.sandbox, tex_base::SandboxMode::kRequire);
+  EXPECT_EQ(changed.sandbox, tex_base::SandboxMode::kOff);
   EXPECT_FALSE(changed.forkServer);
   ::unsetenv("ZOR_TEX_SANDBOX");
   ::unsetenv("ZOR_TEX_WARM");

@@ -28,6 +28,11 @@ out=$("$scratch/pc-host")
 echo "pkg-config host: $out"
 [[ "$out" == *"valid=0 invalid=-1 typeset=1 wide=1"* ]]
 
+# The name guard that every pdfTeX run needs is installed beside the library.
+compgen -G "$prefix/lib*/zorgraphics_util_name_guard.so" > /dev/null ||
+  compgen -G "$prefix/lib/*/zorgraphics_util_name_guard.so" > /dev/null ||
+  { echo "name guard not installed"; exit 1; }
+
 # The installed library finds the installed support tree by itself.
 [[ -d "$prefix/share/zorgraphics_util/root/sys/tex" ]] || { echo "support tree not installed"; exit 1; }
 

@@ -181,7 +181,7 @@ TEST(LatexGlyphs, FailuresAreReported) {
       {{"box", "--latex", "x"}, 2},
       {{"render", "--latex", "x"}, 2},
       {{"extent", "--latex", "$\\frac{a}$"}, 1},   // TeX stops with an error
-      {{"extent", "--latex", "caf\xc3\xa9"}, 1},   // bytes above 126
+      {{"extent", "--latex", "caf\xe9"}, 1},       // not UTF-8 (UTF-8 itself is converted)
       {{"package", "--latex", "\\undefinedcommand"}, 1},
   };
   for (const auto& c : cases) {

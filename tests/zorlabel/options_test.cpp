@@ -53,6 +53,17 @@ TEST(Options, ValuesInBothForms) {
   EXPECT_EQ(o.texts, (std::vector<std::string>{"line one", "line two"}));
 }
 
+TEST(Options, DiskCacheIsOnUnlessTurnedOff) {
+  Options on;
+  Options off;
+  std::string error;
+  ASSERT_TRUE(parse({"extent", "--latex", "x"}, on, error)) << error;
+  ASSERT_TRUE(parse({"extent", "--latex", "--no-disk-cache", "x"}, off, error)) << error;
+  EXPECT_TRUE(on.diskCache);
+  EXPECT_FALSE(off.diskCache);
+  EXPECT_TRUE(off.latex);
+}
+
 TEST(Options, Rejections) {
   const std::vector<std::vector<std::string>> bad = {
       {"extent", "--nope"},          {"extent", "--size"},           {"extent", "--size", "0"},

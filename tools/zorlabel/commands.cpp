@@ -251,7 +251,9 @@ std::string& commandOfErrors() {
 
 void setErrorCommand(const std::string& command) { commandOfErrors() = command; }
 
-int fail(int status, const std::string& message) {
+int fail(int status, const std::string& message) { return fail(status, message, std::string()); }
+
+int fail(int status, const std::string& message, const std::string& kind) {
   std::fprintf(stderr, "zorlabel: %s\n", message.c_str());
   JsonWriter json;
   json.beginObject();
@@ -262,6 +264,7 @@ int fail(int status, const std::string& message) {
     json.value(commandOfErrors());
   }
   json.key("error").value(message);
+  if (!kind.empty()) json.key("kind").value(kind);
   json.key("status").value(status);
   json.endObject();
   print(json);

@@ -20,6 +20,9 @@ int runCommand(const Options& options);
 // output ({"command": ..., "error": MESSAGE, "status": STATUS}), and returns `status`. A command
 // calls it instead of printing its own object, never after.
 int fail(int status, const std::string& message);
+// The same, with the failure's kind ({"command", "error", "kind", "status"}), as the LaTeX
+// commands report why a label could not be typeset ("TeXError", "Timeout", ...).
+int fail(int status, const std::string& message, const std::string& kind);
 
 // The command named in the JSON of later failures (empty: null). runCommand sets it; main sets
 // it for usage errors found before a command runs.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "commands.h"
 #include "image_output.h"
@@ -14,6 +16,33 @@
 namespace zorlabel {
 
 namespace {
+
+// The kind of a label that utf8ToLatex refused, beside the library's parse failure kinds.
+const char kUtf8FailureKind[] = "Utf8";
+const char kCacheDirVariable[] = "ZOR_TEX_CACHE_DIR";
+
+// The library keeps typeset labels on disk only where ZOR_TEX_CACHE_DIR says. A command-line
+// run typesets a few labels and exits, so the tool turns that on by default: the setting if
+// the user gave one, else the user's cache directory ($XDG_CACHE_HOME when absolute, else
+// ~/.cache). --no-disk-cache turns it off, whatever the setting.
+void useDiskCacheAsAsked(bool wanted) {
+  if (!wanted) {
+    ::unsetenv(kCacheDirVariable);
+    return;
+  }
+  if (std::getenv(kCacheDirVariable) != nullptr) return;
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base;
+  if (xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else if (home != nullptr && home[0] == '/') {
+    base = std::string(home) + "/.cache";
+  } else {
+    return;
+  }
+  ::setenv(kCacheDirVariable, (base + "/zorgraphics").c_str(), 1);
+}
 
 void print(const JsonWriter& json) {
   std::fputs(json.str().c_str(), stdout);
@@ -222,9 +251,21 @@ int runLatexCommand(const Options& options, const std::vector<std::string>& line
   if (command == "render" && options.output.empty()) {
     return fail(kExitUsage, "render needs -o FILE (.png, .svg or .pdf)");
   }
+  useDiskCacheAsAsked(options.diskCache);
+  std::vector<std::string> latexLines;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string latex;
+    std::string error;
+    if (!zorlatex::utf8ToLatex(lines[i], &latex, &error)) {
+      const std::string where = lines.size() > 1 ? "line " + std::to_string(i + 1) + ": " : std::string();
+      return fail(kExitFailure, "the label is not UTF-8 that LaTeX can take: " + where + error, kUtf8FailureKind);
+    }
+    latexLines.push_back(latex);
+  }
   LatexLabel label;
   std::string error;
-  if (!typesetLatexLabel(lines, label, error)) return fail(kExitFailure, error);
+  std::string kind;
+  if (!typesetLatexLabel(latexLines, label, error, &kind)) return fail(kExitFailure, error, kind);
   if (command == "extent") return extentCommand(options, lines, label);
   if (command == "package") return packageCommand(lines, label);
   return renderCommand(options, lines, label);

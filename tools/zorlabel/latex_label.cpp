@@ -15,7 +15,7 @@ struct DviRelease {
 }  // namespace
 
 bool typesetLatexLabel(const std::vector<std::string>& lines, LatexLabel& label,
-                       std::string& error) {
+                       std::string& error, std::string* kind) {
   if (lines.empty()) {
     error = "no LaTeX text";
     return false;
@@ -29,8 +29,13 @@ bool typesetLatexLabel(const std::vector<std::string>& lines, LatexLabel& label,
   const bool typeset = parser.parse(strings.data(), static_cast<int>(strings.size()), &raw);
   std::unique_ptr<zorlatex::DVI, DviRelease> dvi(raw, DviRelease{&parser});
   if (!typeset || !dvi || dvi->getLength() == 0) {
-    error = "LaTeX could not typeset the label (TeX reported an error, or the text holds "
-            "bytes above 126 or is too long)";
+    const zorlatex::ParseFailure failure = parser.lastFailure();
+    if (failure.kind == zorlatex::ParseFailureKind::None) {
+      error = "LaTeX typeset the label into an empty DVI";
+    } else {
+      error = "LaTeX could not typeset the label: " + failure.message;
+      if (kind != nullptr) *kind = zorlatex::parseFailureKindName(failure.kind);
+    }
     return false;
   }
   label.extents = parser.getExtents(*dvi);

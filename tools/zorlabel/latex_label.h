@@ -17,9 +17,10 @@ struct LatexLabel {
 };
 
 // Typesets the lines (one string per line, as LaTeXParser::parse takes them). False with a
-// message when TeX refuses them or a font's metrics are missing.
+// message when TeX refuses them or a font's metrics are missing; `kind` (when given) then names
+// the parser's failure kind, or is empty for a failure after typesetting.
 bool typesetLatexLabel(const std::vector<std::string>& lines, LatexLabel& label,
-                       std::string& error);
+                       std::string& error, std::string* kind = nullptr);
 
 // Scaled points to pixels at `dpi` (72.27 TeX points to the inch).
 inline double scaledPointsToPixels(double sp, double dpi) { return sp / 65536.0 / 72.27 * dpi; }

@@ -162,6 +162,7 @@ const std::vector<FlagOption>& flagOptions() {
       {"--box", [](Options& o) { o.drawBox = true; }},
       {"--allow-missing", [](Options& o) { o.allowMissing = true; }},
       {"--latex", [](Options& o) { o.latex = true; }},
+      {"--no-disk-cache", [](Options& o) { o.diskCache = false; }},
       {"--quiet", [](Options& o) { o.label.quiet = true; }},
       {"--help", [](Options& o) { o.help = true; }},
       {"--version", [](Options& o) { o.version = true; }},
@@ -292,8 +293,13 @@ LaTeX labels (extent, package and render)
                        and rule in scaled points from the box's reference point (left end of
                        its baseline, v down); render draws them with the Type 1 outlines the
                        library names, turned by --angle, and --box adds the box (blue) and
-                       reference point (red); it fails when a character cannot be drawn
+                       reference point (red); it fails when a character cannot be drawn.
+                       The texts are UTF-8: accented letters and text symbols (°, µ, £, §) come
+                       out as TeX Live's latex sets them, Greek letters and math signs (α, ≤, −)
+                       as math. Typeset labels are kept in $XDG_CACHE_HOME/zorgraphics (default
+                       ~/.cache/zorgraphics), or where ZOR_TEX_CACHE_DIR says, for later runs.
   --allow-missing      render --latex draws the rest when some characters cannot be drawn
+  --no-disk-cache      typeset every LaTeX label afresh and keep nothing on disk
 
 sheet options
   --columns N          pictures per row (default 3)
@@ -303,7 +309,8 @@ other options
   --version            the tool's and the library's version
 
 exit status: 0 done, 1 failure (font not found, file not writable, invalid markup for
-validate), 2 usage error. Markup that cannot be interpreted is drawn as literal text,
+validate, a LaTeX label that could not be typeset: its JSON gives the "kind" and the
+"error"), 2 usage error. Markup that cannot be interpreted is drawn as literal text,
 warned about on standard error and reported as "failed": true.
 )";
 }

@@ -21,6 +21,7 @@ struct Options {
   bool drawBox = false;
   bool allowMissing = false;  // render --latex draws what it can when some glyphs cannot be
   bool latex = false;  // the texts are LaTeX strings, typeset by TeX
+  bool diskCache = true;  // keep typeset LaTeX labels on disk for later runs
   bool transparent = false;
   double background[3] = {1, 1, 1};
   int padding = 8;

@@ -94,6 +94,7 @@ class EngineImpl {
     run.opener = &opener_;
     run.succeed = s.succeed;
     run.lasting = s.lastingFailure;
+    run.failure = s.failure;
     run.throwInProcess = s.throwInProcess;
     if (s.useDefaultOutputs) {
       run.outputs.push_back(scripted_engine::Output{"zorarticle.dvi",
@@ -107,13 +108,19 @@ class EngineImpl {
     if (s.onProcess) s.onProcess(run);
     if (run.throwInProcess) throw std::runtime_error("scripted engine: failure by request");
     lasting_ = !run.succeed && run.lasting;
-    if (!run.succeed) return false;
+    if (!run.succeed) {
+      failure_ = run.failure;
+      failure_.lasting = lasting_;
+      return false;
+    }
+    failure_ = EngineFailure();
     for (const scripted_engine::Output& output : run.outputs) addOutput(output);
     return true;
   }
 
   const std::vector<EngineOutput*>& outputs() const { return records_; }
   bool lasting() const { return lasting_; }
+  const EngineFailure& failure() const { return failure_; }
 
  private:
   void addOutput(const scripted_engine::Output& output) {
@@ -143,6 +150,7 @@ class EngineImpl {
 
   std::istringstream& input_;
   bool lasting_ = false;
+  EngineFailure failure_;
   bool flag_;
   FileOpener& opener_;
   std::vector<std::unique_ptr<scripted_engine::OwnedOutput>> owned_;
@@ -165,6 +173,14 @@ bool Engine::process() { return impl_->process(); }
 const std::vector<EngineOutput*>& Engine::getOutputs() const { return impl_->outputs(); }
 
 bool Engine::lastFailureIsLasting() const { return impl_->lasting(); }
+
+const EngineFailure& Engine::lastFailure() const { return impl_->failure(); }
+
+std::string engineResultIdentity(FileOpener& /*opener*/) {
+  scripted_engine::Script& s = scripted_engine::script();
+  ++s.identityRequests;
+  return s.identity;
+}
 
 // The scripted engine has no server: every document "runs cold".
 bool startEngineServer(FileOpener& /*opener*/, const std::string& /*documentStart*/) { return false; }

@@ -36,15 +36,29 @@ struct Run {
   bool succeed = true;
   // Whether a failed run says the same document would fail again.
   bool lasting = true;
+  // What a failed run reports (its `lasting` is taken from the field above).
+  tex_base::EngineFailure failure;
   bool throwInProcess = false;
   std::vector<Output> outputs;
 };
+
+inline tex_base::EngineFailure defaultFailure() {
+  tex_base::EngineFailure failure;
+  failure.kind = tex_base::EngineFailureKind::kTeXError;
+  failure.message = "! Undefined control sequence.";
+  return failure;
+}
 
 struct Script {
   // What every run does unless a hook changes it.
   bool succeed = true;
   // What a failed run answers to lastFailureIsLasting().
   bool lastingFailure = true;
+  // What a failed run answers to lastFailure(): a TeX error unless a test says otherwise.
+  tex_base::EngineFailure failure = defaultFailure();
+  // What engineResultIdentity() answers (empty: results are not shared across processes).
+  std::string identity;
+  int identityRequests = 0;
   bool throwInConstructor = false;
   bool throwInProcess = false;
   // When unset, a run offers one output "zorarticle.dvi" whose bytes are the document text, so
