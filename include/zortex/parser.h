@@ -2,10 +2,12 @@
 #define ZORTEX_PARSER_H
 
 #include <string>
+#include <vector>
 
 #include "zortex/collaborators.h"
 #include "zortex/export.h"
 #include "zortex/package.h"
+#include "zortex/problem.h"
 #include "zortex/types.h"
 
 namespace zortex {
@@ -65,6 +67,11 @@ class ZOR_API ZorTexParserTemplate {
   // 0 when the markup can be interpreted, -1 when not. Nothing is measured and nothing warned:
   // the reason comes from the warner of a measuring call on the same lines.
   int ValidateStrings(CharT** strings, int count);
+  // ValidateStrings that also says where: the same result, nothing sent to the warner, and
+  // *problems (replaced; null allowed) lists each place the markup cannot be interpreted: the
+  // line that stops the reading, or else every group still open at the end (outermost first).
+  // Empty exactly when the result is 0.
+  int LocateMarkupProblems(CharT** strings, int count, std::vector<TexMarkupProblem>* problems);
   // Multiplies the numbers of \fontsize{n} (not the starting font's size) from the next call on.
   void SetHintMultiplier(int multiplier);
   void setStrUtil(StrUtil* strUtil);

@@ -5,6 +5,7 @@
 #include "zortex/collaborators.h"
 #include "zortex/package.h"
 #include "zortex/parser.h"
+#include "zortex/problem.h"
 #include "zortex/types.h"
 #include "zortex/version.h"
 

@@ -1,58 +1,26 @@
 #ifndef ZOR_TEX_ALIGNMENT_H
 #define ZOR_TEX_ALIGNMENT_H
 
-// Offset from the anchor point to the layout origin of a label (the start of the first line's
-// baseline), from the block metrics of a measuring pass.
+// Where a block of lines goes relative to its anchor, and where each line starts within it.
 
-#include "tex/interpreter.h"
-#include "tex/layout_arithmetic.h"
-#include "tex/layout_pass.h"
+#include "tex/line_metrics.h"
+#include "zortex/types.h"
 
 namespace zortex {
 
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::computeAlignmentOffsets(
-    Metrics* metrics, CharT** strings, int count, bool interpret, FontInfo* font,
-    TexTextHorzAlign horzAlign, TexTextVertAlign vertAlign, bool* failed, int* dx, int* dy) {
-  measuring = true;
-  runLayoutPass(metrics, strings, count, interpret, font, horzAlign, failed);
+// Offset from the anchor to the layout origin (the start of the first line's baseline).
+struct TexAlignmentOffsets {
+  int dx;
+  int dy;
+};
 
-  // The 8-bit parser also lifts top-, cap- and middle-aligned labels by how much the first
-  // line's glyphs reach beyond its line spacing.
-  const long long correction = firstLineCorrection ? firstLineAdjust : 0;
-  long long offsetY;
-  switch (vertAlign) {
-    case TexVertAlignTop:
-      offsetY = -static_cast<long long>(firstLineTop) - correction;
-      break;
-    case TexVertAlignCap:
-      offsetY = -static_cast<long long>(blockCapTop) - correction;
-      break;
-    case TexVertAlignMiddle:
-      offsetY = -static_cast<long long>(firstLineTop) - totalHeight / 2 - correction;
-      break;
-    case TexVertAlignBottom:
-      offsetY = -static_cast<long long>(firstLineTop) - totalHeight;
-      break;
-    default:
-      offsetY = 0;
-      break;
-  }
-  int offsetX;
-  switch (horzAlign) {
-    case TexHorzAlignCenter:
-      offsetX = layout::centredBlockOffset(blockWidth);
-      break;
-    case TexHorzAlignRight:
-      offsetX = layout::neg(blockWidth);
-      break;
-    default:
-      offsetX = 0;
-      break;
-  }
-  *dx = offsetX;
-  *dy = layout::saturate(offsetY);
-}
+// `firstLineCorrection` also lifts top-, cap- and middle-aligned labels by how much the first
+// line's glyphs reach beyond its line spacing (the 8-bit parser does).
+TexAlignmentOffsets alignBlock(const TexBlockMetrics& block, TexTextHorzAlign horzAlign,
+                               TexTextVertAlign vertAlign, bool firstLineCorrection);
+
+// Start of a line of this width within the block.
+int alignedLineStart(const TexBlockMetrics& block, int lineWidth, TexTextHorzAlign horzAlign);
 
 }  // namespace zortex
 

@@ -2,109 +2,38 @@
 #define ZOR_TEX_GROUP_GEOMETRY_H
 
 // Where groups put their text: pen positions and baselines when a group opens, what it hands
-// back to its parent when it closes, the shrinking of scripts, and pen moves for new lines.
+// back to its parent when it closes, the shrinking of scripts, and the pen moves of text, lines
+// and new lines. `half` is half the nominal height of the size named by each rule.
 
-#include "tex/interpreter.h"
+#include "tex/group_state.h"
 #include "tex/layout_arithmetic.h"
 
 namespace zortex {
 
-template <class CharT, class String>
-int TexInterpreter<CharT, String>::halfOf(Metrics* metrics, int pointSize) const {
-  return layout::halfHeight(layout::nominalHeight(metrics->getPointScale(), pointSize));
-}
+// Puts the pen at (x, baseline) with both script positions there too.
+void placePen(TexGroupFrame& group, int x, int baseline, int half);
 
-// Puts the pen of `group` at (x, baseline) with both script positions there too.
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::placePen(Metrics* metrics, Group& group, int x,
-                                             int baseline) {
-  placePenWithHalf(group, x, baseline, halfOf(metrics, group.pointSize));
-}
-
-// As placePen, with the script offset `half` given by the caller.
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::placePenWithHalf(Group& group, int x, int baseline, int half) {
-  group.penX = group.subscriptX = group.superscriptX = x;
-  group.baseline = baseline;
-  group.subscriptBaseline = layout::add(baseline, half);
-  group.superscriptBaseline = layout::sub(baseline, half);
-}
-
-// Moves the pen past text of this width; scripts opened afterwards start no earlier.
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::advancePen(Group& group, int width) {
+// Moves the pen past text of this width; scripts opened afterwards start no earlier. Inline:
+// the measuring pass moves the pen once per character.
+inline void advancePen(TexGroupFrame& group, int width) {
   group.penX = layout::add(group.penX, width);
   group.subscriptX = layout::max(group.subscriptX, group.penX);
   group.superscriptX = layout::max(group.superscriptX, group.penX);
 }
 
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::openGroupGeometry(Metrics* metrics, Group& child,
-                                                      const Group& parent) {
-  int x;
-  int baseline;
-  switch (child.placement) {
-    case TexPlacementSubscript:
-      x = parent.subscriptX;
-      baseline = parent.subscriptBaseline;
-      break;
-    case TexPlacementSuperscript:
-      x = parent.superscriptX;
-      baseline = parent.superscriptBaseline;
-      break;
-    default:
-      x = parent.penX;
-      baseline = parent.baseline;
-      break;
-  }
-  // The script baselines inside the new group come from the parent's size: a script's own
-  // reduction follows afterwards and does not move them.
-  placePenWithHalf(child, x, baseline, halfOf(metrics, parent.pointSize));
-}
+// The pen of a group opened now at `placement` in `parent`; `half` comes from the parent's size
+// (a script's own reduction follows and does not move these baselines).
+void openGroupGeometry(TexGroupFrame& child, int placement, const TexGroupFrame& parent, int half);
 
 // In x^a_b both scripts start where x ends, and what follows starts after the wider of them.
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::closeGroupGeometry(Group& parent, const Group& child) {
-  switch (child.placement) {
-    case TexPlacementSubscript:
-      parent.subscriptX = child.penX;
-      break;
-    case TexPlacementSuperscript:
-      parent.superscriptX = child.penX;
-      break;
-    default:
-      parent.subscriptX = parent.superscriptX = child.penX;
-      break;
-  }
-  parent.penX = layout::max(parent.penX, child.penX);
-}
+void closeGroupGeometry(TexGroupFrame& parent, int placement, const TexGroupFrame& child);
 
-// Three levels of scripts shrink to four fifths each; deeper ones keep the third level's size.
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::reduceScriptSize(Group& group) {
-  const int level = group.scriptLevel;
-  group.scriptLevel = layout::add(level, 1);
-  if (level < 3) {
-    const int reduced = layout::scriptSize(group.pointSize);
-    if (reduced != group.pointSize) {
-      group.pointSize = reduced;
-      fontDirty = true;
-    }
-  }
-}
+// Counts one more script level; the size of the group afterwards. Three levels shrink to four
+// fifths each, deeper ones keep the third level's size.
+int enterScriptLevel(TexGroupFrame& group, int pointSize);
 
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::startNewLine(Metrics* metrics) {
-  if (validating || currentGroup == nullptr) return;
-  Group& group = *currentGroup;
-  const int nominal = layout::nominalHeight(metrics->getPointScale(), group.pointSize);
-  flushRun(metrics);
-  group.penX = group.subscriptX = group.superscriptX = lineStartX;
-  group.baseline = layout::add(group.baseline, layout::newlineAdvance(nominal));
-  const int half = layout::halfHeight(nominal);
-  group.subscriptBaseline = layout::add(group.baseline, half);
-  group.superscriptBaseline = layout::sub(group.baseline, half);
-}
+// A new line within a line: back to `lineStartX`, down by 1.4 nominal heights.
+void moveToNewLine(TexGroupFrame& group, int lineStartX, int nominal);
 
 }  // namespace zortex
 

@@ -1,97 +1,51 @@
 #ifndef ZOR_TEX_GROUP_STACK_H
 #define ZOR_TEX_GROUP_STACK_H
 
-// Opening and closing groups. The first five open groups live inside the interpreter; deeper
+// The stack of open groups of one pass. The first five records live inside the stack; deeper
 // ones are allocated as they open and freed as they close, so ordinary markup never allocates
-// here and nesting depth is limited only by memory.
-
-#include <cstring>
-
-#include "tex/group_geometry.h"
-#include "tex/interpreter.h"
+// here and nesting depth is limited only by memory. Records are linked through `parent`.
 
 namespace zortex {
 
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::pushGroup(Metrics* metrics, int kind, int placement) {
-  flushRun(metrics);
-  Group* group = groupDepth < kInlineGroups ? &groupStorage[groupDepth] : new Group();
-  ++groupDepth;
-  Group* parent = currentGroup;
-  group->kind = kind;
-  group->placement = placement;
-  group->parent = parent;
-  group->scriptLevel = 0;
-  if (parent != nullptr) {
-    group->red = parent->red;
-    group->green = parent->green;
-    group->blue = parent->blue;
-    group->hasColor = parent->hasColor;
-    if (!validating) {
-      openGroupGeometry(metrics, *group, *parent);
-      std::memcpy(group->fontName, parent->fontName, sizeof group->fontName);
-      group->pointSize = parent->pointSize;
-      group->weight = parent->weight;
-      group->angle = parent->angle;
-      group->scriptLevel = parent->scriptLevel;
-    }
-  } else {
-    group->hasColor = false;
+template <class Group>
+class TexGroupStack {
+ public:
+  static constexpr int kInlineGroups = 5;
+
+  TexGroupStack() = default;
+  TexGroupStack(const TexGroupStack&) = delete;
+  TexGroupStack& operator=(const TexGroupStack&) = delete;
+  ~TexGroupStack() { clear(); }
+
+  Group* top() const { return top_; }
+  int depth() const { return depth_; }
+
+  // A new innermost record whose parent is the previous one; every other field is the caller's.
+  Group& push() {
+    Group* group = depth_ < kInlineGroups ? &inline_[depth_] : new Group();
+    ++depth_;
+    group->parent = top_;
+    top_ = group;
+    return *group;
   }
-  // The new group has its parent's font, so the font the metrics object knows still applies.
-  currentGroup = group;
-}
 
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::popGroup(Metrics* metrics) {
-  if (currentGroup == nullptr) {
-    if (warner != nullptr) warner->warn("Unable to interpret TeX string");
-    fontDirty = true;
-    return;
+  void pop() {
+    Group* closing = top_;
+    top_ = closing->parent;
+    if (depth_ > kInlineGroups) delete closing;
+    --depth_;
   }
-  flushRun(metrics);
-  Group* closing = currentGroup;
-  currentGroup = closing->parent;
-  if (!validating && currentGroup != nullptr) closeGroupGeometry(*currentGroup, *closing);
-  if (groupDepth > kInlineGroups) delete closing;
-  --groupDepth;
-  fontDirty = true;
-}
 
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::discardGroups() {
-  while (currentGroup != nullptr) {
-    Group* closing = currentGroup;
-    currentGroup = closing->parent;
-    if (groupDepth > kInlineGroups) delete closing;
-    --groupDepth;
+  void clear() {
+    while (top_ != nullptr) pop();
+    depth_ = 0;
   }
-  groupDepth = 0;
-}
 
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::openBrace(Metrics* metrics) {
-  // A script waiting for its argument takes the braced text as that argument.
-  if (currentGroup != nullptr && currentGroup->kind == TexGroupImplicit) {
-    currentGroup->kind = TexGroupBraced;
-    return;
-  }
-  pushGroup(metrics, TexGroupBraced, TexPlacementInline);
-}
-
-template <class CharT, class String>
-int TexInterpreter<CharT, String>::closeBrace(Metrics* metrics) {
-  int result = (currentGroup != nullptr && currentGroup->kind == TexGroupBraced) ? 1 : -1;
-  popGroup(metrics);
-  if (groupDepth == 0) result = -1;  // the brace closed the root group
-  return result;
-}
-
-template <class CharT, class String>
-void TexInterpreter<CharT, String>::enterScript(Metrics* metrics, int placement) {
-  pushGroup(metrics, TexGroupImplicit, placement);
-  if (!validating) reduceScriptSize(*currentGroup);
-}
+ private:
+  Group inline_[kInlineGroups];
+  Group* top_ = nullptr;
+  int depth_ = 0;
+};
 
 }  // namespace zortex
 

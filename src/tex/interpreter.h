@@ -1,72 +1,38 @@
 #ifndef ZOR_TEX_INTERPRETER_H
 #define ZOR_TEX_INTERPRETER_H
 
-// The working state of a markup parser object and the operations over it. Interpretation and
-// layout happen in one pass over a stack of open groups; the same loop serves a measuring pass,
-// a drawing pass and a validation pass, told apart by `measuring` and `validating`.
-//
-// The member functions are defined by concern in group_stack.h, character_emission.h,
-// parse_line.h, group_geometry.h, layout_pass.h, alignment.h, extent.h and package_builder.h;
-// tex/parser.h pulls them together for the two instantiations.
+// The working state of a markup parser object and its entry points. Every entry point is one
+// walk of the markup (markup_walker.h) with the sink of its pass: validation
+// (validate_sink.h), measuring (measure_sink.h) or drawing (package_sink.h). Between calls the
+// object keeps only its settings, storage reserved once, and what a measuring pass leaves for
+// the drawing pass after it: the block metrics and the line table.
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
+#include <vector>
 
+#include "tex/alignment.h"
+#include "tex/extent.h"
+#include "tex/font_tracker.h"
+#include "tex/group_state.h"
+#include "tex/layout_arithmetic.h"
+#include "tex/line_metrics.h"
 #include "tex/line_table.h"
-#include "tex/token.h"
-#include "tex/tokenizer.h"
+#include "tex/markup_walker.h"
+#include "tex/measure_sink.h"
+#include "tex/package_sink.h"
+#include "tex/parser_settings.h"
+#include "tex/pass_storage.h"
+#include "tex/rotation.h"
+#include "tex/validate_sink.h"
+#include "tex/warning_text.h"
 #include "zortex/collaborators.h"
 #include "zortex/package.h"
+#include "zortex/problem.h"
 #include "zortex/types.h"
 
 namespace zortex {
-
-// How a group was opened: an implicit group is a script still waiting for its argument, or the
-// one-symbol group of a symbol drawn in another font.
-enum TexGroupKind { TexGroupImplicit = 0, TexGroupBraced = 1 };
-
-// How a group sits in its parent.
-enum TexGroupPlacement { TexPlacementSubscript = 0, TexPlacementSuperscript = 1, TexPlacementInline = 2 };
-
-template <class CharT>
-struct TexGroupState {
-  static constexpr int kFontNameSize = 80;  // at most 79 characters and the terminator
-
-  int kind;
-  int scriptLevel;
-  int subscriptX;
-  int superscriptX;
-  int penX;
-  int subscriptBaseline;
-  int superscriptBaseline;
-  int baseline;
-  CharT fontName[kFontNameSize];
-  int pointSize;
-  TexFontAngleType angle;
-  TexFontWeightType weight;
-  double red;
-  double green;
-  double blue;
-  bool hasColor;
-  int placement;
-  TexGroupState* parent;
-};
-
-// What differs between the 8-bit and the 16-bit parser at construction.
-template <class CharT>
-struct TexInstanceSettings;
-
-template <>
-struct TexInstanceSettings<char> {
-  static constexpr bool firstLineCorrection = true;
-  static constexpr bool unicodeSymbols(bool /*useTexFonts*/) { return false; }
-};
-
-// Wide text always has a symbol mode of its own: Unicode code points, or the TeX fonts.
-template <>
-struct TexInstanceSettings<char16_t> {
-  static constexpr bool firstLineCorrection = false;
-  static constexpr bool unicodeSymbols(bool useTexFonts) { return !useTexFonts; }
-};
 
 template <class CharT, class String>
 class TexInterpreter {
@@ -77,160 +43,186 @@ class TexInterpreter {
   using StrUtil = TexStrUtilTemplate<CharT, String>;
   using Warner = WarnerTemplate<CharT>;
   using Group = TexGroupState<CharT>;
+  using MeasureSink = TexMeasureSink<CharT, String>;
+  using PackageSink = TexPackageSink<CharT, String>;
 
-  static constexpr int kInlineGroups = 5;
-  static constexpr int kRunBufferSize = 136;
-  // A run is handed over before a character is appended to a run longer than this, so a run
-  // holds at most 128 units (125 one-byte characters in 8-bit text).
-  static constexpr int kRunFlushLength = 124;
-  // Units of one emitted character (a character code's bytes in 8-bit text).
-  static constexpr int kMaxCharacterUnits = 4 / static_cast<int>(sizeof(CharT));
   static constexpr int kWarningTextBudget = 200;
 
-  TexInterpreter(StrUtil* strUtil, Warner* warner, bool useTexFonts);
-  ~TexInterpreter();
+  TexInterpreter(StrUtil* strUtil, Warner* warner, bool useTexFonts)
+      : settings{strUtil, warner, useTexFonts,
+                 TexInstanceSettings<CharT>::unicodeSymbols(useTexFonts),
+                 TexInstanceSettings<CharT>::firstLineCorrection, 1} {}
   TexInterpreter(const TexInterpreter&) = delete;
   TexInterpreter& operator=(const TexInterpreter&) = delete;
 
-  // --- settings ---
-  StrUtil* strUtil;
-  Warner* warner;
-  bool texFontSymbols;
-  bool unicodeSymbols;
-  bool firstLineCorrection;
-  bool texFontGlyph = false;
-  int hintMultiplier = 1;
-
-  // --- group stack (group_stack.h) ---
-  Group groupStorage[kInlineGroups] = {};
-  int groupDepth = 0;
-  Group* currentGroup = nullptr;
-  bool fontDirty = false;
-
-  // The font handed to setFont. It lives as long as the parser (with room for the longest
-  // group font name reserved once) instead of being created per pass, so a pass allocates
-  // nothing for it; it is only handed out while a pass runs.
-  FontInfo currentFontStorage;
-  FontInfo* currentFont = nullptr;
-
-  // --- tokenizer and its scratch: the last command and its argument ---
-  TexCommandScratch<CharT> scratch;
-  TexTokenizer<CharT, String> tokenizer{scratch};
-
-  // --- pass selection ---
-  bool measuring = false;
-  bool validating = false;
-
-  // --- the text run of the drawing pass ---
-  CharT runBuffer[kRunBufferSize] = {};
-  int runLength = 0;
-
-  // --- layout (layout_pass.h) ---
-  int lineTop = 0;
-  int lineCapTop = 0;
-  int lineBottom = 0;
-  int lineWidth = 0;
-  int lineAdvance = 0;
-  int blockWidth = 0;
-  int totalHeight = 0;
-  int firstLineTop = 0;
-  int firstLineAdjust = 0;
-  int blockCapTop = 0;
+  TexParserSettings<CharT, String> settings;
+  TexPassStorage<CharT, String> storage;
+  TexBlockMetrics block;
   TexLineTable lineTable;
-  int lineStartX = 0;
 
-  // --- drawing package (package_builder.h) ---
-  float sinAngle = 0.0f;
-  float cosAngle = 1.0f;
-  int originX = 0;
-  int originY = 0;
-  Package* firstItem = nullptr;
-  Package* lastItem = nullptr;
+  // One layout pass over the lines with `sink` (a measuring or a drawing sink). Markup that
+  // cannot be interpreted is reported once and the lines are laid out again as plain text, so
+  // the result is never negative: 0 or 1, how the last line ended.
+  template <class Sink>
+  int runLayoutPass(Sink& sink, CharT** strings, int count, bool interpret, FontInfo* font,
+                    bool* failed) {
+    if (strings == nullptr || count < 0) count = 0;
+    const bool literal = *failed || !interpret;
 
-  // Strings handed to the metrics object and to font descriptions. Reused with their capacity
-  // reserved at construction, so measuring a run or a character and switching fonts do not
-  // allocate.
-  String measureText;
-  String fontNameText;
+    TexMarkupWalker<CharT, String, Sink> walker(settings, settings.warner, sink);
+    openRoot(walker, font);
+    sink.beginPass(*walker.current());
 
-  // --- group stack ---
-  void pushGroup(Metrics* metrics, int kind, int placement);
-  void popGroup(Metrics* metrics);
-  void openBrace(Metrics* metrics);
-  int closeBrace(Metrics* metrics);
-  void enterScript(Metrics* metrics, int placement);
-  // Frees what a pass interrupted by an exception left on the stack.
-  void discardGroups();
+    bool failure = false;
+    const int result = sink.layLines(walker, strings, count, literal, &failure);
 
-  // --- characters and runs ---
-  void applyFont(Metrics* metrics);
-  void emitCharacter(Metrics* metrics);
-  void measureCharacter(Metrics* metrics);
-  void flushRun(Metrics* metrics);
-  // The units of `currentChar`, lowest first; returns how many.
-  int characterUnits(CharT* units) const;
+    // Unwind. Closing groups flushes runs, so the sink stays in use until the stack is empty.
+    const char* reason = nullptr;
+    if (walker.depth() == 0) {
+      reason = tex_reason::kUnmatchedClose;
+    } else {
+      walker.closeGroup();
+      if (walker.depth() > 0) {
+        while (walker.depth() > 0) walker.closeGroup();
+        reason = tex_reason::kIncomplete;
+      }
+    }
+    if (reason == nullptr && !failure) return result;
+    // Plain text always lays out, so a literal pass never gets here; the test only keeps a faulty
+    // collaborator from sending this into a loop.
+    if (literal) return result < 0 ? 0 : result;
 
-  // --- interpretation ---
-  int parseLine(Metrics* metrics, const CharT* line);
-  void drawSymbol(Metrics* metrics);
-  void executeCommand(Metrics* metrics);
-  void startNewLine(Metrics* metrics);
-  void setPointSize(int pointSize);
-  void setFontName(const CharT* name);
-  int ValidateStrings(CharT** strings, int count);
+    if (reason != nullptr) warnUninterpretable(reason, strings, count);
+    *failed = true;
+    return runLayoutPass(sink, strings, count, interpret, font, failed);
+  }
 
-  // --- geometry of groups ---
-  int halfOf(Metrics* metrics, int pointSize) const;
-  void openGroupGeometry(Metrics* metrics, Group& child, const Group& parent);
-  void closeGroupGeometry(Group& parent, const Group& child);
-  void reduceScriptSize(Group& group);
-  void placePen(Metrics* metrics, Group& group, int x, int baseline);
-  static void placePenWithHalf(Group& group, int x, int baseline, int half);
-  void advancePen(Group& group, int width);
-
-  // --- layout passes ---
-  int runLayoutPass(Metrics* metrics, CharT** strings, int count, bool interpret, FontInfo* font,
-                    TexTextHorzAlign horzAlign, bool* failed);
-  void openRootGroup(Metrics* metrics, FontInfo* font);
-  void resetBlockMetrics();
-  int measureInterpretedLines(Metrics* metrics, CharT** strings, int count);
-  int measureLiteralLines(Metrics* metrics, CharT** strings, int count);
-  int placeLine(Metrics* metrics, const CharT* line, int index, bool literal,
-                TexTextHorzAlign horzAlign);
-  void warnUninterpretable(const char* reason, CharT** strings, int count);
+  // Runs a measuring pass and gives the offset from the anchor to the block's layout origin.
   void computeAlignmentOffsets(Metrics* metrics, CharT** strings, int count, bool interpret,
                                FontInfo* font, TexTextHorzAlign horzAlign,
-                               TexTextVertAlign vertAlign, bool* failed, int* dx, int* dy);
+                               TexTextVertAlign vertAlign, bool* failed, int* dx, int* dy) {
+    const TexAlignmentOffsets offsets =
+        measure(metrics, strings, count, interpret, font, horzAlign, vertAlign, failed);
+    *dx = offsets.dx;
+    *dy = offsets.dy;
+  }
 
-  // --- drawing package ---
-  // The one place where text becomes a package item: runs and literal lines alike.
-  void appendPackageItem(const Group& group, const CharT* text, std::size_t length, bool copyText);
-  void discardWorkingItems();
+  // The label's unrotated box relative to the anchor.
+  TexBox measureLabelBox(Metrics* metrics, CharT** strings, int count, bool interpret,
+                         FontInfo* font, TexTextHorzAlign horzAlign, TexTextVertAlign vertAlign,
+                         bool* failed) {
+    return boxOfBlock(block, measure(metrics, strings, count, interpret, font, horzAlign,
+                                     vertAlign, failed));
+  }
+
+  // A measuring pass for the alignment, then a drawing pass that makes the package.
   int createPackage(CharT** strings, int count, bool interpret, Metrics* metrics, FontInfo* font,
                     TexTextHorzAlign horzAlign, TexTextVertAlign vertAlign, bool* failed,
-                    double angle, const TexReal_point3* anchor, Package** package);
+                    double angle, const TexReal_point3* anchor, Package** package) {
+    *package = nullptr;
+    const TexAlignmentOffsets offsets =
+        measure(metrics, strings, count, interpret, font, horzAlign, vertAlign, failed);
+    const TexRotation rotation = rotationForAngle(angle);
+    const TexPoint origin = rotatedOrigin(rotation, anchor->x, anchor->y, offsets.dx, offsets.dy);
+    PackageSink sink(metrics, storage, settings.strUtil, block, lineTable, horzAlign, rotation,
+                     origin);
+    const int result = runLayoutPass(sink, strings, count, interpret, font, failed);
+    *package = sink.release();
+    return result;
+  }
+
+  // 0 when the markup can be interpreted, -1 when not; unknown commands and unreadable
+  // arguments are warned about.
+  int ValidateStrings(CharT** strings, int count) {
+    return validate<TexSyntaxGroup>(strings, count, settings.warner, nullptr);
+  }
+
+  // As ValidateStrings, silently, with the places where the markup cannot be interpreted.
+  int locateProblems(CharT** strings, int count, std::vector<TexMarkupProblem>* problems) {
+    if (problems != nullptr) problems->clear();
+    return validate<TexPlacedGroup>(strings, count, nullptr, problems);
+  }
+
+ private:
+  TexAlignmentOffsets measure(Metrics* metrics, CharT** strings, int count, bool interpret,
+                              FontInfo* font, TexTextHorzAlign horzAlign,
+                              TexTextVertAlign vertAlign, bool* failed) {
+    MeasureSink sink(metrics, storage, block, lineTable);
+    runLayoutPass(sink, strings, count, interpret, font, failed);
+    return alignBlock(block, horzAlign, vertAlign, settings.firstLineCorrection);
+  }
+
+  // The root group in the base font, its pen at the origin.
+  template <class Walker>
+  void openRoot(Walker& walker, FontInfo* font) {
+    Group& root = walker.openRoot();
+    if (font == nullptr) {
+      root.fontName[0] = CharT(0);
+      root.pointSize = 0;
+      root.weight = TexFontWeightNormal;
+      root.angle = TexFontAngleNormal;
+    } else {
+      const String name = font->getName();
+      const std::size_t length =
+          name.size() < Group::kFontNameSize - 1 ? name.size() : Group::kFontNameSize - 1;
+      name.copy(root.fontName, length);
+      root.fontName[length] = CharT(0);
+      root.pointSize = layout::truncToInt(font->getPointSize());
+      root.weight = font->getWeight();
+      root.angle = font->getAngle();
+    }
+    walker.placeGroupPen(root, 0, 0);
+  }
+
+  void warnUninterpretable(const char* reason, CharT** strings, int count) {
+    if (settings.warner == nullptr) return;
+    const std::basic_string<CharT> joined =
+        joinWarningText<CharT>(strings, count, static_cast<std::size_t>(kWarningTextBudget));
+    settings.warner->warnWithReasonAndText("%s in TeX text string: \n'%s'", reason, joined.c_str());
+  }
+
+  template <class SyntaxGroup>
+  int validate(CharT** strings, int count, Warner* warner,
+               std::vector<TexMarkupProblem>* problems) {
+    if (strings == nullptr || count < 0) count = 0;
+    using Sink = TexValidateSink<SyntaxGroup>;
+    Sink sink;
+    TexMarkupWalker<CharT, String, Sink> walker(settings, warner, sink);
+    walker.openRoot();
+
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+      if (i > 0 && walker.depth() == 0) return -1;
+      result = walker.parseLine(i, strings[i]);
+      if (result == -1) break;
+    }
+    if (result == -1 && problems != nullptr) {
+      const TexMarkupFailure& failure = walker.failure();
+      problems->push_back(TexMarkupProblem{failure.line, failure.column, failure.reason});
+    }
+    if (walker.depth() == 0) return -1;
+    if (walker.depth() == 1) {
+      walker.closeGroup();
+      return result;
+    }
+    // Groups left open at the end of all strings (a failure leaves its own groups open).
+    if (result != -1 && problems != nullptr) reportOpenGroups(*walker.current(), problems);
+    while (walker.depth() > 0) walker.closeGroup();
+    return -1;
+  }
+
+  static void reportOpenGroups(const TexSyntaxGroup&, std::vector<TexMarkupProblem>*) {}
+  static void reportOpenGroups(const TexPlacedGroup& innermost,
+                               std::vector<TexMarkupProblem>* problems) {
+    const std::size_t first = problems->size();
+    for (const TexPlacedGroup* group = &innermost; group->parent != nullptr; group = group->parent) {
+      problems->push_back(TexMarkupProblem{
+          group->line, group->column,
+          group->kind == TexGroupBraced ? tex_reason::kUnmatchedOpen : tex_reason::kIncomplete});
+    }
+    std::reverse(problems->begin() + static_cast<std::ptrdiff_t>(first), problems->end());
+  }
 };
-
-template <class CharT, class String>
-TexInterpreter<CharT, String>::TexInterpreter(StrUtil* strUtilArg, Warner* warnerArg,
-                                              bool useTexFonts)
-    : strUtil(strUtilArg),
-      warner(warnerArg),
-      texFontSymbols(useTexFonts),
-      unicodeSymbols(TexInstanceSettings<CharT>::unicodeSymbols(useTexFonts)),
-      firstLineCorrection(TexInstanceSettings<CharT>::firstLineCorrection) {
-  measureText.reserve(kRunBufferSize);
-  fontNameText.reserve(Group::kFontNameSize);
-  // Give the reusable font description room for any group font name; assigning a shorter name
-  // later keeps that room.
-  currentFontStorage.setName(String(Group::kFontNameSize, CharT(' ')));
-  currentFontStorage.setName(String());
-}
-
-template <class CharT, class String>
-TexInterpreter<CharT, String>::~TexInterpreter() {
-  discardGroups();
-}
 
 }  // namespace zortex
 

@@ -5,7 +5,6 @@
 // pass that follows it. Labels of up to 25 lines use the storage inside the table; longer ones
 // get zero-filled arrays of their own, released when the next measuring pass starts.
 
-#include <cstddef>
 #include <memory>
 
 namespace zortex {
@@ -14,28 +13,12 @@ class TexLineTable {
  public:
   static constexpr int kInlineLines = 25;
 
-  TexLineTable() { point(inlineWidths_, inlineAdvances_, inlineBaselines_, kInlineLines); }
+  TexLineTable();
   TexLineTable(const TexLineTable&) = delete;
   TexLineTable& operator=(const TexLineTable&) = delete;
 
   // Makes room for `count` lines, all zero.
-  void prepare(int count) {
-    heapWidths_.reset();
-    heapAdvances_.reset();
-    heapBaselines_.reset();
-    if (count <= kInlineLines) {
-      for (int i = 0; i < kInlineLines; ++i) {
-        inlineWidths_[i] = inlineAdvances_[i] = inlineBaselines_[i] = 0;
-      }
-      point(inlineWidths_, inlineAdvances_, inlineBaselines_, kInlineLines);
-      return;
-    }
-    const std::size_t n = static_cast<std::size_t>(count);
-    heapWidths_.reset(new int[n]());
-    heapAdvances_.reset(new int[n]());
-    heapBaselines_.reset(new int[n]());
-    point(heapWidths_.get(), heapAdvances_.get(), heapBaselines_.get(), count);
-  }
+  void prepare(int count);
 
   bool usesInlineStorage() const { return widths_ == inlineWidths_; }
 
@@ -53,12 +36,7 @@ class TexLineTable {
 
  private:
   bool inRange(int line) const { return line >= 0 && line < capacity_; }
-  void point(int* widths, int* advances, int* baselines, int capacity) {
-    widths_ = widths;
-    advances_ = advances;
-    baselines_ = baselines;
-    capacity_ = capacity;
-  }
+  void point(int* widths, int* advances, int* baselines, int capacity);
 
   int inlineWidths_[kInlineLines] = {};
   int inlineAdvances_[kInlineLines] = {};

@@ -4,15 +4,9 @@
 // The public parser class: a thin owner of its interpreter. Included by the two files that
 // instantiate it for 8-bit and 16-bit text.
 
-#include "tex/alignment.h"
-#include "tex/character_emission.h"
 #include "tex/extent.h"
-#include "tex/group_geometry.h"
-#include "tex/group_stack.h"
 #include "tex/interpreter.h"
-#include "tex/layout_pass.h"
-#include "tex/package_builder.h"
-#include "tex/parse_line.h"
+#include "tex/package_list.h"
 #include "zortex/parser.h"
 
 namespace zortex {
@@ -37,8 +31,8 @@ void ZorTexParserTemplate<CharT, String>::GetZorTexExtent(Metrics* metrics, Char
                                                           TexRect* rect) {
   bool ownFailed = false;
   if (failed == nullptr) failed = &ownFailed;
-  const TexBox box = measureLabelBox(*impl_, metrics, strings, count, interpret, font, horzAlign,
-                                     vertAlign, failed);
+  const TexBox box = impl_->measureLabelBox(metrics, strings, count, interpret, font, horzAlign,
+                                            vertAlign, failed);
   if (rect != nullptr) *rect = extentOfBox(box, angle);
 }
 
@@ -49,8 +43,8 @@ void ZorTexParserTemplate<CharT, String>::GetZorTexRotatedBoundingRectangle(
     double margin, double* xs, double* ys) {
   bool ownFailed = false;
   if (failed == nullptr) failed = &ownFailed;
-  const TexBox box = measureLabelBox(*impl_, metrics, strings, count, interpret, font, horzAlign,
-                                     vertAlign, failed);
+  const TexBox box = impl_->measureLabelBox(metrics, strings, count, interpret, font, horzAlign,
+                                            vertAlign, failed);
   if (xs != nullptr && ys != nullptr) rotateBoxCorners(box, angle, margin, xs, ys);
 }
 
@@ -85,18 +79,24 @@ int ZorTexParserTemplate<CharT, String>::ValidateStrings(CharT** strings, int co
 }
 
 template <class CharT, class String>
+int ZorTexParserTemplate<CharT, String>::LocateMarkupProblems(
+    CharT** strings, int count, std::vector<TexMarkupProblem>* problems) {
+  return impl_->locateProblems(strings, count, problems);
+}
+
+template <class CharT, class String>
 void ZorTexParserTemplate<CharT, String>::SetHintMultiplier(int multiplier) {
-  impl_->hintMultiplier = multiplier;
+  impl_->settings.hintMultiplier = multiplier;
 }
 
 template <class CharT, class String>
 void ZorTexParserTemplate<CharT, String>::setStrUtil(StrUtil* strUtil) {
-  impl_->strUtil = strUtil;
+  impl_->settings.strUtil = strUtil;
 }
 
 template <class CharT, class String>
 void ZorTexParserTemplate<CharT, String>::setWarner(Warner* warner) {
-  impl_->warner = warner;
+  impl_->settings.warner = warner;
 }
 
 }  // namespace zortex

@@ -1,6 +1,12 @@
 #ifndef ZOR_TEX_TOKEN_H
 #define ZOR_TEX_TOKEN_H
 
+// One token of a line of markup, as the tokenizer hands it to the walker: a value that carries
+// everything the walker needs (where the token begins and ends, its character, the command row
+// it matched and the command's finished argument), so nothing is left behind between tokens.
+
+#include "tex/command_table.h"
+
 namespace zortex {
 
 enum TexTokenType {
@@ -16,17 +22,27 @@ enum TexTokenType {
   TexTokenError = 9
 };
 
-// What the tokenizer leaves behind for the interpreter: the last character or command looked
-// up, and the finished argument of \fontsize, \fontname or \color.
+// Which member holds the argument follows from the command's kind (\fontsize, \fontname,
+// \color); the others leave it unset.
 template <class CharT>
-struct TexCommandScratch {
-  int currentChar = 0;  // first byte lowest (8-bit: up to two bytes); one unit in 16-bit text
-  int commandKind = 0;
-  int unicodeCode = 0;
-  int texFontCode = 0;
-  int fontSizeArg = 0;
-  CharT fontNameArg[81] = {};
-  double colorArg[3] = {0.0, 0.0, 0.0};
+union TexCommandArgument {
+  int fontSize;
+  CharT fontName[81];  // at most 79 units and the terminator when readable
+  double color[3];     // red, green, blue, each within 0..1
+};
+
+template <class CharT>
+struct TexToken {
+  TexTokenType type;
+  const CharT* begin;  // the token's first unit in the line
+  const CharT* next;   // the position after it; `begin` for TexTokenEnd and TexTokenError
+  // TexTokenChar: the character, first unit lowest (8-bit text: one or two bytes). A command or
+  // symbol: its row's Symbol-font code.
+  int character;
+  // The row of a command, symbol or escape. For TexTokenError: the row whose argument could not
+  // be read, or null when no command name matched.
+  const TexCommandEntry* command;
+  TexCommandArgument<CharT> argument;
 };
 
 }  // namespace zortex

@@ -1,7 +1,11 @@
 #ifndef ZOR_TEX_TOKENIZER_H
 #define ZOR_TEX_TOKENIZER_H
 
-#include <cstring>
+// Splits one line of markup into tokens in place, resolving commands through the command table
+// and reading their arguments. Each call returns a finished token value.
+
+#include <climits>
+#include <cstddef>
 
 #include "tex/argument_readers.h"
 #include "tex/command_table.h"
@@ -9,123 +13,126 @@
 #include "tex/tokenizer_traits.h"
 #include "zortex/collaborators.h"
 
+// The rare paths of the token loop are kept out of line so that the common ones stay small.
+#if defined(__GNUC__)
+#define ZOR_TEX_NOINLINE __attribute__((noinline))
+#else
+#define ZOR_TEX_NOINLINE
+#endif
+
 namespace zortex {
 
-// Splits one line of markup into tokens in place, resolving commands through the command
-// table and reading command arguments into the scratch record.
 template <class CharT, class String>
 class TexTokenizer {
  public:
   using StrUtil = TexStrUtilTemplate<CharT, String>;
+  using Token = TexToken<CharT>;
 
-  explicit TexTokenizer(TexCommandScratch<CharT>& scratch) : scratch_(scratch) { startLine(); }
+  // startLine() must come before the first token of every line.
+  explicit TexTokenizer(StrUtil* strUtil) : strUtil_(strUtil) {}
 
   // Asks the host once whether a double-byte code set is in force; every character of the line
   // is then read under that answer. The host may switch locales between calls, not within one.
   void startLine() { multiByteCodeSet_ = TexTokenizerTraits<CharT>::multiByteCodeSet(); }
 
-  // Classifies the token at `position`; `*next` receives the position after it (the backslash
-  // itself for TexTokenError).
-  TexTokenType nextToken(StrUtil* strUtil, const CharT* position, const CharT** next);
+  // The token at `position`.
+  Token next(const CharT* position) const {
+    Token token;
+    token.begin = position;
+    token.character = 0;
+    token.command = nullptr;
+    switch (*position) {
+      case CharT(0):
+        token.type = TexTokenEnd;
+        token.next = position;
+        break;
+      case CharT('_'):
+        token.type = TexTokenSubscript;
+        token.next = position + 1;
+        break;
+      case CharT('^'):
+        token.type = TexTokenSuperscript;
+        token.next = position + 1;
+        break;
+      case CharT('{'):
+        token.type = TexTokenOpenBrace;
+        token.next = position + 1;
+        break;
+      case CharT('}'):
+        token.type = TexTokenCloseBrace;
+        token.next = position + 1;
+        break;
+      case CharT('\n'):
+        token.type = TexTokenNewline;
+        token.next = position + 1;
+        break;
+      case CharT('\\'):
+        readCommand(position, token);
+        break;
+      default:
+        token.type = TexTokenChar;
+        token.next = TexTokenizerTraits<CharT>::readCharacter(position, multiByteCodeSet_,
+                                                              &token.character);
+        break;
+    }
+    return token;
+  }
 
-  const CharT* readCharacter(const CharT* position);
-  // `text` is just after a backslash; null when no row matches or the argument is unreadable.
-  const CharT* lookupCommand(StrUtil* strUtil, const CharT* text);
-  const CharT* readFontSizeArgument(StrUtil* strUtil, const CharT* position);
-  const CharT* readFontNameArgument(StrUtil* strUtil, const CharT* position);
-  const CharT* readColorArgument(StrUtil* strUtil, const CharT* position);
+  // A backslash and what follows it: an escape, a symbol, a command with its argument, or an
+  // error. Kept out of next(), which the walker's loop wants small.
+  ZOR_TEX_NOINLINE void readCommand(const CharT* position, Token& token) const {
+    const CharT* after = lookupCommand(position + 1, token);
+    if (after == nullptr) {
+      token.type = TexTokenError;
+      token.next = position;
+      return;
+    }
+    token.next = after;
+    const int kind = token.command->kind;
+    token.type = kind <= TexCmdBackslash ? TexTokenChar
+                 : kind == TexCmdSymbol  ? TexTokenSymbol
+                                         : TexTokenCommand;
+  }
+
+  // The longest command name that begins `text` (just after a backslash) and its argument, into
+  // `token`; the position after the command, or null when no row matches (token.command null)
+  // or the argument cannot be read (token.command set). Nothing is required of the character
+  // after the name (\alphabet is \alpha then "bet").
+  const CharT* lookupCommand(const CharT* text, Token& token) const {
+    std::size_t length = 0;
+    const TexCommandEntry* entry = findTexCommand(text, &length);
+    if (entry == nullptr) return nullptr;
+    token.command = entry;
+    token.character = entry->symbolCode;
+    const CharT* after = text + length;
+    switch (entry->kind) {
+      case TexCmdFontSize:
+        return readFontSizeArgument(strUtil_, after, &token.argument.fontSize);
+      case TexCmdFontName:
+        return readFontNameArgument(strUtil_, after, token.argument.fontName);
+      case TexCmdColor:
+        return readColorArgument(strUtil_, after, token.argument.color);
+      default:
+        return after;
+    }
+  }
+
+  // How many characters [from, to) holds, read as ordinary characters are (so a double-byte
+  // character counts once); a position inside a character counts that character.
+  int countCharacters(const CharT* from, const CharT* to) const {
+    int count = 0;
+    int ignored = 0;
+    while (from < to && *from != CharT(0)) {
+      from = TexTokenizerTraits<CharT>::readCharacter(from, multiByteCodeSet_, &ignored);
+      if (count < INT_MAX) ++count;
+    }
+    return count;
+  }
 
  private:
-  TexCommandScratch<CharT>& scratch_;
+  StrUtil* strUtil_;
   bool multiByteCodeSet_ = false;
 };
-
-template <class CharT, class String>
-TexTokenType TexTokenizer<CharT, String>::nextToken(StrUtil* strUtil, const CharT* position,
-                                                    const CharT** next) {
-  switch (*position) {
-    case CharT(0):
-      *next = position;
-      return TexTokenEnd;
-    case CharT('_'):
-      *next = position + 1;
-      return TexTokenSubscript;
-    case CharT('^'):
-      *next = position + 1;
-      return TexTokenSuperscript;
-    case CharT('{'):
-      *next = position + 1;
-      return TexTokenOpenBrace;
-    case CharT('}'):
-      *next = position + 1;
-      return TexTokenCloseBrace;
-    case CharT('\n'):
-      *next = position + 1;
-      return TexTokenNewline;
-    case CharT('\\'): {
-      const CharT* after = lookupCommand(strUtil, position + 1);
-      if (after == nullptr) {
-        *next = position;
-        return TexTokenError;
-      }
-      *next = after;
-      if (scratch_.commandKind <= TexCmdBackslash) return TexTokenChar;
-      if (scratch_.commandKind == TexCmdSymbol) return TexTokenSymbol;
-      return TexTokenCommand;
-    }
-    default:
-      *next = readCharacter(position);
-      return TexTokenChar;
-  }
-}
-
-template <class CharT, class String>
-const CharT* TexTokenizer<CharT, String>::readCharacter(const CharT* position) {
-  return TexTokenizerTraits<CharT>::readCharacter(position, multiByteCodeSet_, &scratch_.currentChar);
-}
-
-// The longest command name that begins the text wins; nothing is required of the character
-// after the name (\alphabet is \alpha then "bet"). The table's row order makes this the same
-// row a first-match scan in table order would find.
-template <class CharT, class String>
-const CharT* TexTokenizer<CharT, String>::lookupCommand(StrUtil* strUtil, const CharT* text) {
-  std::size_t length = 0;
-  const TexCommandEntry* entry = findTexCommand(text, &length);
-  if (entry == nullptr) return nullptr;
-  scratch_.commandKind = entry->kind;
-  scratch_.currentChar = entry->symbolCode;
-  scratch_.unicodeCode = entry->unicodeCode;
-  scratch_.texFontCode = entry->texFontCode;
-  const CharT* after = text + length;
-  switch (entry->kind) {
-    case TexCmdFontSize:
-      return readFontSizeArgument(strUtil, after);
-    case TexCmdFontName:
-      return readFontNameArgument(strUtil, after);
-    case TexCmdColor:
-      return readColorArgument(strUtil, after);
-    default:
-      return after;
-  }
-}
-
-template <class CharT, class String>
-const CharT* TexTokenizer<CharT, String>::readFontSizeArgument(StrUtil* strUtil,
-                                                               const CharT* position) {
-  return zortex::readFontSizeArgument(strUtil, position, &scratch_.fontSizeArg);
-}
-
-template <class CharT, class String>
-const CharT* TexTokenizer<CharT, String>::readFontNameArgument(StrUtil* strUtil,
-                                                               const CharT* position) {
-  return zortex::readFontNameArgument(strUtil, position, scratch_.fontNameArg);
-}
-
-template <class CharT, class String>
-const CharT* TexTokenizer<CharT, String>::readColorArgument(StrUtil* strUtil,
-                                                            const CharT* position) {
-  return zortex::readColorArgument(strUtil, position, scratch_.colorArg);
-}
 
 }  // namespace zortex
 

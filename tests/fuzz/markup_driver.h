@@ -111,6 +111,17 @@ void runMarkup(const std::uint8_t* data, std::size_t size) {
   };
 
   static_cast<void>(parser->ValidateStrings(strings, count));
+  // The problems call names a place exactly when the markup fails. (Its answer may differ from
+  // the call before: this string utility skips and copies lines by the order of its calls.)
+  std::vector<zortex::TexMarkupProblem> problems;
+  const int valid = parser->LocateMarkupProblems(strings, count, &problems);
+  if ((valid != 0 && valid != -1) || problems.empty() != (valid == 0)) __builtin_trap();
+  for (const zortex::TexMarkupProblem& problem : problems) {
+    if (problem.line < 1 || problem.line > count || problem.column < 1 || problem.reason == nullptr) {
+      __builtin_trap();
+    }
+    touchText(problem.reason);
+  }
 
   zortex::TexRect rect{0, 0, 0, 0};
   parser->GetZorTexExtent(&metrics, strings, count, interpret, &font, horzAlign, vertAlign,

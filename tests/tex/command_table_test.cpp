@@ -23,13 +23,13 @@ using testing::widen;
 template <class CharT>
 struct Lookup {
   testing::FakeStrUtil<CharT, std::basic_string<CharT>> strUtil;
-  TexCommandScratch<CharT> scratch;
-  TexTokenizer<CharT, std::basic_string<CharT>> tokenizer{scratch};
+  TexTokenizer<CharT, std::basic_string<CharT>> tokenizer{&strUtil};
+  TexToken<CharT> token{};
 
   // Number of characters the command takes after the backslash, -1 when nothing matches.
   long consumed(const std::string& text) {
     const std::basic_string<CharT> wide = widen<CharT>(text);
-    const CharT* after = tokenizer.lookupCommand(&strUtil, wide.c_str());
+    const CharT* after = tokenizer.lookupCommand(wide.c_str(), token);
     return after == nullptr ? -1 : static_cast<long>(after - wide.c_str());
   }
 };
@@ -95,10 +95,8 @@ void checkEveryRowFindsItself() {
     Lookup<CharT> lookup;
     EXPECT_EQ(lookup.consumed(std::string(row.name) + argument),
               static_cast<long>(std::strlen(row.name) + argument.size()));
-    EXPECT_EQ(lookup.scratch.commandKind, row.kind);
-    EXPECT_EQ(lookup.scratch.currentChar, row.symbolCode);
-    EXPECT_EQ(lookup.scratch.unicodeCode, row.unicodeCode);
-    EXPECT_EQ(lookup.scratch.texFontCode, row.texFontCode);
+    EXPECT_EQ(lookup.token.command, &row);
+    EXPECT_EQ(lookup.token.character, row.symbolCode);
   }
 }
 
@@ -153,11 +151,11 @@ void checkLookupCases() {
   for (const LookupCase& c : kLookupCases) {
     SCOPED_TRACE(c.text);
     Lookup<CharT> lookup;
-    lookup.scratch.commandKind = -1;
     EXPECT_EQ(lookup.consumed(c.text), c.consumed);
     if (c.consumed < 0) continue;
-    EXPECT_EQ(lookup.scratch.commandKind, c.kind);
-    EXPECT_EQ(lookup.scratch.unicodeCode, c.unicodeCode);
+    ASSERT_NE(lookup.token.command, nullptr);
+    EXPECT_EQ(lookup.token.command->kind, c.kind);
+    EXPECT_EQ(lookup.token.command->unicodeCode, c.unicodeCode);
   }
 }
 
@@ -232,9 +230,9 @@ TEST(CommandIndex, WideUnitsAboveAsciiMatchNothing) {
 TEST(CommandLookup, EmptySetSignCodes) {
   Lookup<char> lookup;
   ASSERT_EQ(lookup.consumed("0"), 1);
-  EXPECT_EQ(lookup.scratch.currentChar, 198);
-  EXPECT_EQ(lookup.scratch.unicodeCode, 0x00D8);
-  EXPECT_EQ(lookup.scratch.texFontCode, 2 * 256 + 59);
+  EXPECT_EQ(lookup.token.character, 198);
+  EXPECT_EQ(lookup.token.command->unicodeCode, 0x00D8);
+  EXPECT_EQ(lookup.token.command->texFontCode, 2 * 256 + 59);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,9 +242,9 @@ template <class CharT>
 TexSymbolGlyph<CharT> glyphOf(const char* name, bool unicodeSymbols, bool texFontSymbols) {
   Lookup<CharT> lookup;
   EXPECT_EQ(lookup.consumed(name), static_cast<long>(std::strlen(name))) << name;
-  EXPECT_EQ(lookup.scratch.commandKind, TexCmdSymbol) << name;
-  return chooseSymbolGlyph<CharT>(lookup.scratch.currentChar, lookup.scratch.unicodeCode,
-                                  lookup.scratch.texFontCode, unicodeSymbols, texFontSymbols);
+  EXPECT_EQ(lookup.token.command->kind, TexCmdSymbol) << name;
+  return chooseSymbolGlyph<CharT>(lookup.token.character, lookup.token.command->unicodeCode,
+                                  lookup.token.command->texFontCode, unicodeSymbols, texFontSymbols);
 }
 
 template <class CharT>

@@ -1,8 +1,9 @@
-// Layout: where scripts, lines and runs go, how lines and the block are aligned, and how a label
-// whose markup cannot be interpreted is reported and laid out as plain text. Unless a test says
-// otherwise the fake metrics give, at size 10 and point scale 1: width 10 per character, ascent
-// 8, descent 2, cap height 7, line spacing 12; so a single line spans -8..2 and later lines
-// advance by 12.
+// Layout where it takes code to say: line tables, runs, how a label whose markup cannot be
+// interpreted is reported and laid out as plain text, and hostile numbers. Where scripts and
+// lines go and how lines and the block are aligned are cases of the markup fixture,
+// tests/data/tex/markup_cases.tsv. Unless a test says otherwise the fake metrics give, at size
+// 10 and point scale 1: width 10 per character, ascent 8, descent 2, cap height 7, line spacing
+// 12; so a single line spans -8..2 and later lines advance by 12.
 
 #include <gtest/gtest.h>
 
@@ -29,137 +30,6 @@ std::string at(const Items& items) {
     out += "[" + item.text + " " + std::to_string(item.x) + "," + std::to_string(item.y) + "]";
   }
   return out;
-}
-
-TEST(Scripts, StartAtTheEndOfTheBaseAndTheTextAfterThemAfterTheWiderOne) {
-  NarrowLabel label;
-  label.metrics.widths['2'] = 30;
-  EXPECT_EQ(at(label.draw({"x^2_i y"})), "[x 0,0][2 10,-5][i 10,5][ y 40,0]");
-  EXPECT_EQ(at(label.draw({"x_i^2 y"})), "[x 0,0][i 10,5][2 10,-5][ y 40,0]");
-}
-
-TEST(Scripts, SitHalfANominalHeightOffTheBaseline) {
-  NarrowLabel label;
-  label.metrics.pointScale = 2.0;  // nominal height 20 at size 10
-  EXPECT_EQ(at(label.draw({"x^2_i"})), "[x 0,0][2 10,-10][i 10,10]");
-  label.metrics.pointScale = 1.5;  // 15, halved downwards to 7
-  EXPECT_EQ(at(label.draw({"x^2"})), "[x 0,0][2 10,-7]");
-}
-
-struct NewlineCase {
-  double pointScale;
-  const char* markup;
-  const char* expected;
-};
-
-void PrintTo(const NewlineCase& c, std::ostream* os) { *os << c.markup << " at scale " << c.pointScale; }
-
-class Newlines : public ::testing::TestWithParam<NewlineCase> {};
-
-TEST_P(Newlines, MoveTheBaselineByOnePointFourNominalHeights) {
-  NarrowLabel label;
-  label.metrics.pointScale = GetParam().pointScale;
-  EXPECT_EQ(at(label.draw({GetParam().markup})), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Layout, Newlines,
-    ::testing::Values(NewlineCase{1.0, "a\\newline b", "[a 0,0][ b 0,14]"},
-                      NewlineCase{1.0, "a\nb", "[a 0,0][b 0,14]"},
-                      NewlineCase{2.0, "a\nb", "[a 0,0][b 0,28]"},
-                      NewlineCase{1.0, "\\fontsize{7}a\nb", "[a 0,0][b 0,9]"},
-                      // Inside a group only the group moves; the text after it continues on the
-                      // enclosing baseline, after the end of the group's last line.
-                      NewlineCase{1.0, "{a\\newline b}c", "[a 0,0][ b 0,14][c 20,0]"},
-                      NewlineCase{1.0, "x_{a\nbb}c", "[x 0,0][a 10,5][bb 0,16][c 20,0]"}));
-
-TEST(Newlines, BelongToTheLineTheyAreIn) {
-  NarrowLabel label;
-  // The first line reaches from -8 to 14 + 2, so the second line's baseline is 16 + 12 below it.
-  EXPECT_EQ(at(label.draw({"a\\newline b", "c"})), "[a 0,0][ b 0,14][c 0,26]");
-}
-
-struct AlignCase {
-  int horz;
-  std::vector<int> expectedX;
-};
-
-void PrintTo(const AlignCase& c, std::ostream* os) { *os << "horizontal " << c.horz; }
-
-class HorizontalAlignment : public ::testing::TestWithParam<AlignCase> {};
-
-TEST_P(HorizontalAlignment, PlacesEachLineWithinTheBlockAndTheBlockAtTheAnchor) {
-  NarrowLabel label;
-  label.metrics.defaultWidth = 1;
-  LabelOptions options;
-  options.horzAlign = static_cast<TexTextHorzAlign>(GetParam().horz);
-  const Items items = label.draw({"aaaaaaa", "aaaa"}, options);
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].x, GetParam().expectedX[0]);
-  EXPECT_EQ(items[1].x, GetParam().expectedX[1]);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Layout, HorizontalAlignment,
-    ::testing::Values(AlignCase{TexHorzAlignLeft, {0, 0}},
-                      // Block 7 wide: offset -(7+1)/2 = -4; the 4-wide line starts at 4 - 2.
-                      AlignCase{TexHorzAlignCenter, {-4, -2}},
-                      AlignCase{TexHorzAlignRight, {-7, -4}},
-                      // Other values align like left. (3 is the largest value the enumeration
-                      // can hold without a fixed underlying type.)
-                      AlignCase{3, {0, 0}}));
-
-TEST(HorizontalAlignment, NewlinesReturnToTheAlignedStartOfTheirLine) {
-  NarrowLabel label;
-  LabelOptions options;
-  options.horzAlign = TexHorzAlignRight;
-  // Line widths 50 and 20; the second line starts at 30 and its inner new line there too.
-  // That line reaches 16 below its first baseline, so its first baseline is 24 - 16 = 8 below
-  // the first line's bottom.
-  EXPECT_EQ(at(label.draw({"aaaaa", "a\nbb"}, options)), "[aaaaa -50,0][a -20,10][bb -20,24]");
-}
-
-struct VerticalCase {
-  int vert;
-  int oneLine;   // dy for the label "a"
-  int twoLines;  // dy for the label "a", "b"
-};
-
-void PrintTo(const VerticalCase& c, std::ostream* os) { *os << "vertical " << c.vert; }
-
-class VerticalAlignment : public ::testing::TestWithParam<VerticalCase> {};
-
-// Single line: top -8, bottom 2, advance 12, so the first line's correction is 10 - 12 = -2.
-TEST_P(VerticalAlignment, OffsetsTheFirstBaselineIncludingTheFirstLineCorrection) {
-  NarrowLabel label;
-  LabelOptions options;
-  options.vertAlign = static_cast<TexTextVertAlign>(GetParam().vert);
-  Items items = label.draw({"a"}, options);
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].y, GetParam().oneLine);
-  items = label.draw({"a", "b"}, options);
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].y, GetParam().twoLines);
-  EXPECT_EQ(items[1].y, GetParam().twoLines + 12);
-}
-
-INSTANTIATE_TEST_SUITE_P(Layout, VerticalAlignment,
-                         ::testing::Values(VerticalCase{TexVertAlignTop, 10, 10},
-                                           VerticalCase{TexVertAlignCap, 9, 9},
-                                           VerticalCase{TexVertAlignMiddle, 5, -1},
-                                           VerticalCase{TexVertAlignBaseline, 0, 0},
-                                           VerticalCase{TexVertAlignBottom, -2, -14},
-                                           VerticalCase{7, 0, 0}));
-
-TEST(LineSpacing, TightSpacingAdvancesByTheDeepestBaselinePlusTheSpacing) {
-  NarrowLabel loose;
-  NarrowLabel tight;
-  tight.metrics.tight = true;
-  // The superscript's baseline is 5 above; its 8-point spacing is 9: the tight advance is 14.
-  // The loose advance is the glyph extent, -11 (superscript ascent) to 2.
-  EXPECT_EQ(at(tight.draw({"a", "x^2"})), "[a 0,0][x 0,14][2 10,9]");
-  EXPECT_EQ(at(loose.draw({"a", "x^2"})), "[a 0,0][x 0,13][2 10,8]");
-  EXPECT_EQ(at(tight.draw({"a", "b"})), "[a 0,0][b 0,12]");
 }
 
 TEST(LineTable, LabelsBeyondTwentyFiveLinesGetTheirOwnTable) {

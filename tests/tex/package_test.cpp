@@ -197,6 +197,20 @@ TEST_F(PackageTest, ColourOfAGroupReachesEveryRunInIt) {
   EXPECT_EQ(items[3].y, 0);
 }
 
+// An item without a colour has zero components, whatever colour an earlier label used: the
+// colour of one call's text does not leak into the next one's.
+TEST_F(PackageTest, ItemsWithoutAColourCarryNoneFromAnEarlierLabel) {
+  Lines coloured{"\\color{red}x"};
+  ASSERT_TRUE(draw(coloured)[0].hasColor);
+  Lines plain{"y"};
+  const std::vector<Item> items = draw(plain);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_FALSE(items[0].hasColor);
+  EXPECT_EQ(items[0].red, 0.0);
+  EXPECT_EQ(items[0].green, 0.0);
+  EXPECT_EQ(items[0].blue, 0.0);
+}
+
 TEST_F(PackageTest, LiteralLineReferencesTheCallersTextWhenPreparedUnchanged) {
   Lines lines{"x^{2}"};
   std::vector<Item> items = draw(lines, 0.0, {0, 0, 0}, TexHorzAlignLeft, TexVertAlignBaseline,

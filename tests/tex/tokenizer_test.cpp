@@ -28,38 +28,52 @@ struct StrUtilFor {
   using type = FakeStrUtil<CharT, StringOf<CharT>>;
 };
 
-// One tokenizer with its scratch record and string utility, fed a whole line.
+// One tokenizer with its string utility, fed a whole line, and the argument readers it uses.
 template <class CharT>
 struct Harness {
   typename StrUtilFor<CharT>::type strUtil;
-  TexCommandScratch<CharT> scratch;
-  TexTokenizer<CharT, StringOf<CharT>> tokenizer{scratch};
+  TexTokenizer<CharT, StringOf<CharT>> tokenizer{&strUtil};
+  std::vector<TexToken<CharT>> values;  // every token of the last line, as handed out
+
+  // What the argument readers read.
+  int fontSize = 0;
+  CharT fontName[81] = {};
+  double color[3] = {0.0, 0.0, 0.0};
 
   struct Token {
     TexTokenType type;
-    int character;     // currentChar after the token
+    int character;     // the token's character
     std::size_t next;  // offset of the position after the token
   };
 
   std::vector<Token> tokenize(const StringOf<CharT>& line) {
     std::vector<Token> tokens;
+    values.clear();
     const CharT* position = line.c_str();
-    tokenizer.startLine();  // as the interpreter does for every line
+    tokenizer.startLine();  // as the walker does for every line
     for (std::size_t guard = 0; guard <= line.size() + 1; ++guard) {
-      const CharT* next = nullptr;
-      const TexTokenType type = tokenizer.nextToken(&strUtil, position, &next);
-      tokens.push_back({type, scratch.currentChar, static_cast<std::size_t>(next - line.c_str())});
-      if (type == TexTokenEnd || type == TexTokenError) break;
-      position = next;
+      const TexToken<CharT> token = tokenizer.next(position);
+      values.push_back(token);
+      EXPECT_EQ(token.begin, position);
+      tokens.push_back({token.type, token.character, static_cast<std::size_t>(token.next - line.c_str())});
+      if (token.type == TexTokenEnd || token.type == TexTokenError) break;
+      position = token.next;
     }
     return tokens;
   }
 
   // Offset of the position after the argument, or -1 when the reader fails.
-  template <class Reader>
-  long read(const StringOf<CharT>& text, Reader reader) {
-    const CharT* after = (tokenizer.*reader)(&strUtil, text.c_str());
+  long offset(const StringOf<CharT>& text, const CharT* after) const {
     return after == nullptr ? -1 : static_cast<long>(after - text.c_str());
+  }
+  long readFontSize(const StringOf<CharT>& text) {
+    return offset(text, readFontSizeArgument(&strUtil, text.c_str(), &fontSize));
+  }
+  long readFontName(const StringOf<CharT>& text) {
+    return offset(text, readFontNameArgument(&strUtil, text.c_str(), fontName));
+  }
+  long readColor(const StringOf<CharT>& text) {
+    return offset(text, readColorArgument(&strUtil, text.c_str(), color));
   }
 };
 
@@ -130,16 +144,29 @@ void checkTokenCases() {
 TEST(TokenizerTokens, NarrowSequences) { checkTokenCases<char>(); }
 TEST(TokenizerTokens, WideSequences) { checkTokenCases<char16_t>(); }
 
-TEST(TokenizerTokens, CommandLeavesRowValuesInScratch) {
+TEST(TokenizerTokens, CommandTokenCarriesItsRow) {
   Harness<char> h;
   const std::string line = "\\0";
   const auto tokens = h.tokenize(line);
   ASSERT_EQ(tokens.front().type, TexTokenSymbol);
   EXPECT_EQ(tokens.front().next, 2u);
-  EXPECT_EQ(h.scratch.commandKind, TexCmdSymbol);
-  EXPECT_EQ(h.scratch.currentChar, 198);
-  EXPECT_EQ(h.scratch.unicodeCode, 0x00D8);
-  EXPECT_EQ(h.scratch.texFontCode, 2 * 256 + 59);
+  ASSERT_NE(h.values[0].command, nullptr);
+  EXPECT_EQ(h.values[0].command->kind, TexCmdSymbol);
+  EXPECT_EQ(h.values[0].character, 198);
+  EXPECT_EQ(h.values[0].command->unicodeCode, 0x00D8);
+  EXPECT_EQ(h.values[0].command->texFontCode, 2 * 256 + 59);
+}
+
+// An error token says whether no command matched or a command's argument could not be read.
+TEST(TokenizerTokens, ErrorTokenTellsUnknownFromUnreadable) {
+  Harness<char> h;
+  h.tokenize("a\\foo");
+  ASSERT_EQ(h.values.back().type, TexTokenError);
+  EXPECT_EQ(h.values.back().command, nullptr);
+  h.tokenize("a\\fontsize{x}");
+  ASSERT_EQ(h.values.back().type, TexTokenError);
+  ASSERT_NE(h.values.back().command, nullptr);
+  EXPECT_EQ(h.values.back().command->kind, TexCmdFontSize);
 }
 
 TEST(TokenizerTokens, NarrowBytesAboveAsciiAreUnsignedCharacters) {
@@ -273,11 +300,11 @@ void checkFontSizeCases() {
   for (const FontSizeCase& c : kFontSizeCases) {
     SCOPED_TRACE(c.argument);
     Harness<CharT> h;
-    h.scratch.fontSizeArg = 4242;
-    const long end = h.read(widen<CharT>(c.argument), &TexTokenizer<CharT, StringOf<CharT>>::readFontSizeArgument);
+    h.fontSize = 4242;
+    const long end = h.readFontSize(widen<CharT>(c.argument));
     EXPECT_EQ(end, c.end);
     if (c.end >= 0) {
-      EXPECT_EQ(h.scratch.fontSizeArg, c.value);
+      EXPECT_EQ(h.fontSize, c.value);
     }
   }
 }
@@ -290,8 +317,8 @@ TEST(TokenizerFontSize, HugeSizeThroughTheCommand) {
   Harness<char> h;
   const auto tokens = h.tokenize("\\fontsize{99999999999}a");
   ASSERT_EQ(typesOf(tokens), (std::vector<TexTokenType>{TexTokenCommand, TexTokenChar, TexTokenEnd}));
-  EXPECT_EQ(h.scratch.commandKind, TexCmdFontSize);
-  EXPECT_EQ(h.scratch.fontSizeArg, INT_MAX);
+  EXPECT_EQ(h.values[0].command->kind, TexCmdFontSize);
+  EXPECT_EQ(h.values[0].argument.fontSize, INT_MAX);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,10 +354,10 @@ void checkFontNameCases() {
   for (const FontNameCase& c : fontNameCases()) {
     SCOPED_TRACE(c.argument);
     Harness<CharT> h;
-    const long end = h.read(widen<CharT>(c.argument), &TexTokenizer<CharT, StringOf<CharT>>::readFontNameArgument);
+    const long end = h.readFontName(widen<CharT>(c.argument));
     EXPECT_EQ(end, c.end);
     if (c.end >= 0) {
-      EXPECT_EQ(StringOf<CharT>(h.scratch.fontNameArg), widen<CharT>(c.name));
+      EXPECT_EQ(StringOf<CharT>(h.fontName), widen<CharT>(c.name));
     }
   }
 }
@@ -352,24 +379,22 @@ class RecordingSpaceUtil : public FakeStrUtil<CharT, StringOf<CharT>> {
 
 TEST(TokenizerFontName, NarrowIsSpaceGetsSignExtendedCharacter) {
   RecordingSpaceUtil<char> util;
-  TexCommandScratch<char> scratch;
-  TexTokenizer<char, std::string> tokenizer(scratch);
+  char name[81] = {};
   const std::string text = "{\xA0 Arial}";
-  ASSERT_NE(tokenizer.readFontNameArgument(&util, text.c_str()), nullptr);
+  ASSERT_NE(readFontNameArgument(&util, text.c_str(), name), nullptr);
   ASSERT_GE(util.asked.size(), 1u);
   EXPECT_EQ(util.asked.front(), -96);
-  EXPECT_STREQ(scratch.fontNameArg, "Arial");
+  EXPECT_STREQ(name, "Arial");
 }
 
 TEST(TokenizerFontName, WideIsSpaceGetsUnitValue) {
   RecordingSpaceUtil<char16_t> util;
-  TexCommandScratch<char16_t> scratch;
-  TexTokenizer<char16_t, std::u16string> tokenizer(scratch);
+  char16_t name[81] = {};
   const std::u16string text = u"{\u00A0 Arial}";
-  ASSERT_NE(tokenizer.readFontNameArgument(&util, text.c_str()), nullptr);
+  ASSERT_NE(readFontNameArgument(&util, text.c_str(), name), nullptr);
   ASSERT_GE(util.asked.size(), 1u);
   EXPECT_EQ(util.asked.front(), 0xA0);
-  EXPECT_EQ(std::u16string(scratch.fontNameArg), u"Arial");
+  EXPECT_EQ(std::u16string(name), u"Arial");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -426,16 +451,16 @@ void checkColorCases(bool ColorCase::*reads) {
     SCOPED_TRACE(c.argument);
     Harness<CharT> h;
     const StringOf<CharT> text = widen<CharT>(c.argument);
-    const long end = h.read(text, &TexTokenizer<CharT, StringOf<CharT>>::readColorArgument);
+    const long end = h.readColor(text);
     if (!(c.*reads)) {
       EXPECT_EQ(end, -1);
       continue;
     }
     // The argument ends at the first '}'.
     EXPECT_EQ(end, static_cast<long>(text.find(CharT('}')) + 1));
-    EXPECT_DOUBLE_EQ(h.scratch.colorArg[0], c.red);
-    EXPECT_DOUBLE_EQ(h.scratch.colorArg[1], c.green);
-    EXPECT_DOUBLE_EQ(h.scratch.colorArg[2], c.blue);
+    EXPECT_DOUBLE_EQ(h.color[0], c.red);
+    EXPECT_DOUBLE_EQ(h.color[1], c.green);
+    EXPECT_DOUBLE_EQ(h.color[2], c.blue);
   }
 }
 
@@ -445,8 +470,8 @@ TEST(TokenizerColor, WideArguments) { checkColorCases<char16_t>(&ColorCase::wide
 // A unit outside ASCII can be no part of a number.
 TEST(TokenizerColor, WideForeignUnitInsideNumbersFails) {
   Harness<char16_t> h;
-  EXPECT_EQ(h.read(u"[rgb]{0.5\u00A00.5 0.5}", &TexTokenizer<char16_t, std::u16string>::readColorArgument), -1);
-  EXPECT_EQ(h.read(u"[rgb]{\u0665 0.5 0.5}", &TexTokenizer<char16_t, std::u16string>::readColorArgument), -1);
+  EXPECT_EQ(h.readColor(u"[rgb]{0.5\u00A00.5 0.5}"), -1);
+  EXPECT_EQ(h.readColor(u"[rgb]{\u0665 0.5 0.5}"), -1);
 }
 
 // Long padding inside the braces is read as scanf would read it (no length limit of its own).
@@ -454,10 +479,10 @@ template <class CharT>
 void checkLongColorArgument() {
   Harness<CharT> h;
   const std::string padded = "[rgb]{" + std::string(1000, ' ') + "0.25 0.5 0.75}";
-  EXPECT_EQ(h.read(widen<CharT>(padded), &TexTokenizer<CharT, StringOf<CharT>>::readColorArgument),
+  EXPECT_EQ(h.readColor(widen<CharT>(padded)),
             static_cast<long>(padded.size()));
-  EXPECT_DOUBLE_EQ(h.scratch.colorArg[0], 0.25);
-  EXPECT_DOUBLE_EQ(h.scratch.colorArg[2], 0.75);
+  EXPECT_DOUBLE_EQ(h.color[0], 0.25);
+  EXPECT_DOUBLE_EQ(h.color[2], 0.75);
 }
 
 TEST(TokenizerColor, NarrowLongArgument) { checkLongColorArgument<char>(); }
@@ -467,8 +492,8 @@ TEST(TokenizerColor, CommandTokenCarriesTheColour) {
   Harness<char16_t> h;
   const auto tokens = h.tokenize(u"\\color[rgb]{0.5 0.5 0.5}x");
   ASSERT_EQ(typesOf(tokens), (std::vector<TexTokenType>{TexTokenCommand, TexTokenChar, TexTokenEnd}));
-  EXPECT_EQ(h.scratch.commandKind, TexCmdColor);
-  EXPECT_DOUBLE_EQ(h.scratch.colorArg[1], 0.5);
+  EXPECT_EQ(h.values[0].command->kind, TexCmdColor);
+  EXPECT_DOUBLE_EQ(h.values[0].argument.color[1], 0.5);
 }
 
 }  // namespace

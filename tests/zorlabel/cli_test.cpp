@@ -50,8 +50,10 @@ TEST(Cli, ValidateAnswersAndExitsByValidity) {
   EXPECT_EQ(ok.status, 0) << ok.err;
   JsonValue v = answer(ok);
   expectKeys(v, {{"command", T::String}, {"wide", T::Bool}, {"lines", T::Number},
-                 {"valid", T::Bool}, {"result", T::Number}, {"warnings", T::Array}});
+                 {"valid", T::Bool}, {"result", T::Number}, {"warnings", T::Array},
+                 {"problems", T::Array}});
   EXPECT_EQ(v["command"].string, "validate");
+  EXPECT_TRUE(v["problems"].array.empty());
   EXPECT_EQ(v["lines"].number, 2);
   EXPECT_TRUE(v["valid"].boolean);
   EXPECT_EQ(v["result"].number, 0);
@@ -68,6 +70,66 @@ TEST(Cli, ValidateAnswersAndExitsByValidity) {
   // A group may span lines.
   EXPECT_EQ(runTool({"validate", "{a", "b}"}).status, 0);
   EXPECT_EQ(runTool({"validate", "{a"}).status, 1);
+}
+
+// Each problem is placed by its line and the column where the offending token begins.
+TEST(Cli, ValidateSaysWhere) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::vector<std::string>> problems;  // line, column, reason
+  };
+  const Case cases[] = {
+      {{"ab\\foo"}, {{"1", "3", "unknown command"}}},
+      {{"a}b"}, {{"1", "2", "unmatched '}'"}}},
+      {{"ok", "a}b"}, {{"2", "2", "unmatched '}'"}}},
+      {{"{a", "x^"}, {{"1", "1", "unmatched '{'"}, {"2", "2", "incomplete command"}}},
+      // Columns count characters, not bytes of the UTF-8 argument.
+      {{"\u00e9\u00e9}"}, {{"1", "3", "unmatched '}'"}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool wide : {false, true}) {
+      std::vector<std::string> args = {"validate"};
+      if (wide) args.push_back("--wide");
+      args.insert(args.end(), c.lines.begin(), c.lines.end());
+      ToolRun run = runTool(args);
+      SCOPED_TRACE(c.lines[0] + (wide ? " (wide)" : ""));
+      EXPECT_EQ(run.status, 1);
+      JsonValue v = answer(run);
+      ASSERT_EQ(v["problems"].array.size(), c.problems.size());
+      for (std::size_t i = 0; i < c.problems.size(); ++i) {
+        const JsonValue& p = v["problems"][i];
+        expectKeys(p, {{"line", T::Number}, {"column", T::Number}, {"reason", T::String}});
+        EXPECT_EQ(p["line"].number, std::stod(c.problems[i][0]));
+        EXPECT_EQ(p["column"].number, std::stod(c.problems[i][1]));
+        EXPECT_EQ(p["reason"].string, c.problems[i][2]);
+      }
+    }
+  }
+}
+
+// The markup fixture replays in one command; a mismatch shows the line as it lays out now.
+TEST(Cli, ReplayRunsTheMarkupFixture) {
+  ToolRun run = runTool({"replay", ZOR_TEST_DATA_DIR "/tex/markup_cases.tsv"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  JsonValue v = answer(run);
+  expectKeys(v, {{"command", T::String}, {"cases", T::Number}, {"runs", T::Number},
+                 {"mismatches", T::Array}, {"errors", T::Array}});
+  EXPECT_GE(v["cases"].number, 80);
+  EXPECT_TRUE(v["mismatches"].array.empty());
+
+  TempDir dir;
+  const std::string path = dir.path() + "/cases.tsv";
+  std::ofstream(path) << "x^2\twide\t0 0 0 0\t-\n";
+  ToolRun bad = runTool({"replay", path});
+  EXPECT_EQ(bad.status, 1);
+  JsonValue b = answer(bad);
+  ASSERT_EQ(b["mismatches"].array.size(), 1u);
+  EXPECT_EQ(b["mismatches"][0]["line"].number, 1);
+  EXPECT_EQ(b["mismatches"][0]["instance"].string, "wide");
+  EXPECT_EQ(b["mismatches"][0]["actual"].string, "-11 0 2 20\t\"x\"@0,0 \"2\"@10,-5/s=8");
+
+  EXPECT_EQ(runTool({"replay"}).status, 2);
+  EXPECT_EQ(runTool({"replay", dir.path() + "/missing.tsv"}).status, 1);
 }
 
 // Invalid markup is answered with the reason, whichever kind of fault it is.

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include "contact_sheet.h"
 #include "image_output.h"
 #include "json_writer.h"
 #include "label_file.h"
 #include "latex_commands.h"
+#include "markup_fixture.h"
 #include "painter.h"
 
 namespace zorlabel {
@@ -114,6 +116,15 @@ int labelCommand(const Options& options, FontRegistry& registry) {
     json.key("valid").value(outcome.result == 0);
     json.key("result").value(outcome.result);
     writeWarnings(json, outcome);
+    // Where: the string (line) and the character in it (column) of each problem, from 1.
+    json.key("problems").beginArray();
+    for (const LabelProblem& problem : outcome.problems) {
+      json.beginObject();
+      json.key("line").value(problem.line).key("column").value(problem.column);
+      json.key("reason").value(problem.reason);
+      json.endObject();
+    }
+    json.endArray();
     json.endObject();
     print(json);
     return outcome.result == 0 ? kExitOk : kExitFailure;
@@ -271,6 +282,36 @@ int fail(int status, const std::string& message, const std::string& kind) {
   return status;
 }
 
+namespace {
+
+// Replays a markup fixture (its own metrics, no fonts): the counts, and each mismatch with the
+// line as the label lays out now.
+int replayCommand(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return fail(kExitFailure, "cannot read " + path);
+  const FixtureReport report = replayMarkupFixture(in);
+  JsonWriter json;
+  json.beginObject();
+  json.key("command").value("replay");
+  json.key("cases").value(report.cases).key("runs").value(report.runs);
+  json.key("mismatches").beginArray();
+  for (const FixtureMismatch& m : report.mismatches) {
+    json.beginObject();
+    json.key("line").value(m.line).key("instance").value(m.instance);
+    json.key("expected").value(m.expected).key("actual").value(m.actual);
+    json.endObject();
+  }
+  json.endArray();
+  json.key("errors").beginArray();
+  for (const std::string& error : report.errors) json.value(error);
+  json.endArray();
+  json.endObject();
+  print(json);
+  return report.mismatches.empty() && report.errors.empty() ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
 int runCommand(const Options& options) {
   const std::string& command = options.command;
   setErrorCommand(command);
@@ -282,6 +323,10 @@ int runCommand(const Options& options) {
     if (options.texts.empty()) return fail(kExitUsage, "sheet needs at least one PNG picture");
     FontRegistry registry;
     return makeContactSheet(registry, options);
+  }
+  if (command == "replay") {
+    if (options.texts.size() != 1) return fail(kExitUsage, "replay needs one fixture file");
+    return replayCommand(options.texts[0]);
   }
   if (!labelCommandName) {
     if (command.empty()) return fail(kExitUsage, "no command given (try zorlabel --help)");

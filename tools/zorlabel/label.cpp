@@ -56,9 +56,15 @@ LabelOutcome run(FontRegistry& registry, const LabelSettings& settings,
   bool failed = false;
   for (LabelQuery query : queries) {
     switch (query) {
-      case LabelQuery::Validate:
+      case LabelQuery::Validate: {
         outcome.result = parser.ValidateStrings(strings, count);
+        std::vector<zortex::TexMarkupProblem> problems;
+        parser.LocateMarkupProblems(strings, count, &problems);
+        for (const zortex::TexMarkupProblem& p : problems) {
+          outcome.problems.push_back({p.line, p.column, p.reason});
+        }
         break;
+      }
       case LabelQuery::Extent:
         parser.GetZorTexExtent(&metrics, strings, count, settings.interpret, &font,
                                settings.horzAlign, settings.vertAlign, &failed, settings.angle,

@@ -50,6 +50,13 @@ struct DrawItem {
   bool ownsText = true;
 };
 
+// A place where the markup cannot be interpreted (line and column from 1).
+struct LabelProblem {
+  int line = 0;
+  int column = 0;
+  std::string reason;
+};
+
 struct LabelOutcome {
   bool failed = false;
   int result = 0;  // ValidateStrings or CreateZorTexPackageForDrawing
@@ -58,6 +65,7 @@ struct LabelOutcome {
   double ys[4] = {0, 0, 0, 0};
   std::vector<DrawItem> items;
   std::vector<std::string> warnings;
+  std::vector<LabelProblem> problems;  // with LabelQuery::Validate
   std::string fontError;  // a font the metrics could not find (the label used the fallback)
 };
 

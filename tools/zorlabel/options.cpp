@@ -253,11 +253,12 @@ begins with '-' goes after "--". With --file, each line of FILE ("-": standard i
 line of the label instead.
 
 commands
-  validate         is the markup valid? (exit 1 when it is not)
+  validate         is the markup valid? (exit 1 when it is not; "problems" says where)
   extent           the axis-aligned extent of the (rotated) label around its anchor
   box              the four corners of the rotated box (widened by --margin)
   package          the positioned text runs to draw, with their fonts and colours
   render -o FILE   draw the label to FILE.png, FILE.svg or FILE.pdf
+  replay FIXTURE.tsv                         replay a markup fixture (exit 1 on a mismatch)
   sheet -o FILE.png IMAGE.png[=CAPTION]...   lay PNG pictures out on a contact sheet
 Every command prints one JSON object on standard output, failures included: then the
 object has an "error" member with the reason (also printed on standard error).

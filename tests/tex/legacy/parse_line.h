@@ -1,19 +1,21 @@
-#ifndef ZOR_TEX_PARSE_LINE_H
-#define ZOR_TEX_PARSE_LINE_H
+#ifndef ZOR_TEX_LEGACY_PARSE_LINE_H
+#define ZOR_TEX_LEGACY_PARSE_LINE_H
+
+#include "tex/legacy/prelude.h"
 
 // Interpreting markup: the token loop of one line, the commands, symbols, and the validation
 // pass. Groups open and close here; what they do to positions is in group_geometry.h.
 
-#include "tex/character_emission.h"
-#include "tex/command_table.h"
-#include "tex/group_geometry.h"
-#include "tex/group_stack.h"
-#include "tex/interpreter.h"
-#include "tex/layout_arithmetic.h"
-#include "tex/symbol_glyph.h"
-#include "tex/text_ops.h"
+#include "tex/legacy/character_emission.h"
+#include "tex/legacy/command_table.h"
+#include "tex/legacy/group_geometry.h"
+#include "tex/legacy/group_stack.h"
+#include "tex/legacy/interpreter.h"
+#include "tex/legacy/layout_arithmetic.h"
+#include "tex/legacy/symbol_glyph.h"
+#include "tex/legacy/text_ops.h"
 
-namespace zortex {
+namespace zortex_legacy {
 
 template <class CharT, class String>
 int TexInterpreter<CharT, String>::parseLine(Metrics* metrics, const CharT* line) {
@@ -193,6 +195,6 @@ int TexInterpreter<CharT, String>::ValidateStrings(CharT** strings, int count) {
   return -1;
 }
 
-}  // namespace zortex
+}  // namespace zortex_legacy
 
 #endif

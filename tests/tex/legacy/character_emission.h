@@ -1,17 +1,19 @@
-#ifndef ZOR_TEX_CHARACTER_EMISSION_H
-#define ZOR_TEX_CHARACTER_EMISSION_H
+#ifndef ZOR_TEX_LEGACY_CHARACTER_EMISSION_H
+#define ZOR_TEX_LEGACY_CHARACTER_EMISSION_H
+
+#include "tex/legacy/prelude.h"
 
 // What happens to one character of text: the measuring pass measures it where the pen stands,
 // the drawing pass collects it into the current run, and a finished run is handed over as a
 // package item and moves the pen by its width. The metrics object hears of a font change only
 // just before a character needs it.
 
-#include "tex/group_geometry.h"
-#include "tex/interpreter.h"
-#include "tex/layout_arithmetic.h"
-#include "tex/text_ops.h"
+#include "tex/legacy/group_geometry.h"
+#include "tex/legacy/interpreter.h"
+#include "tex/legacy/layout_arithmetic.h"
+#include "tex/legacy/text_ops.h"
 
-namespace zortex {
+namespace zortex_legacy {
 
 template <class CharT, class String>
 int TexInterpreter<CharT, String>::characterUnits(CharT* units) const {
@@ -101,6 +103,6 @@ void TexInterpreter<CharT, String>::flushRun(Metrics* metrics) {
   advancePen(group, metrics->getStringWidth(measureText));
 }
 
-}  // namespace zortex
+}  // namespace zortex_legacy
 
 #endif

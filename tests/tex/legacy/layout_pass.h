@@ -1,20 +1,22 @@
-#ifndef ZOR_TEX_LAYOUT_PASS_H
-#define ZOR_TEX_LAYOUT_PASS_H
+#ifndef ZOR_TEX_LEGACY_LAYOUT_PASS_H
+#define ZOR_TEX_LEGACY_LAYOUT_PASS_H
+
+#include "tex/legacy/prelude.h"
 
 // One pass over a label's lines. A measuring pass records each line's width, advance and
 // baseline and the block's metrics; a drawing pass places every line from that record and turns
 // runs into package items. Markup that cannot be interpreted is reported once and the label is
 // laid out again as plain text.
 
-#include "tex/character_emission.h"
-#include "tex/group_geometry.h"
-#include "tex/group_stack.h"
-#include "tex/interpreter.h"
-#include "tex/layout_arithmetic.h"
-#include "tex/parse_line.h"
-#include "tex/warning_text.h"
+#include "tex/legacy/character_emission.h"
+#include "tex/legacy/group_geometry.h"
+#include "tex/legacy/group_stack.h"
+#include "tex/legacy/interpreter.h"
+#include "tex/legacy/layout_arithmetic.h"
+#include "tex/legacy/parse_line.h"
+#include "tex/legacy/warning_text.h"
 
-namespace zortex {
+namespace zortex_legacy {
 
 template <class CharT, class String>
 int TexInterpreter<CharT, String>::runLayoutPass(Metrics* metrics, CharT** strings, int count,
@@ -208,6 +210,6 @@ void TexInterpreter<CharT, String>::warnUninterpretable(const char* reason, Char
   warner->warnWithReasonAndText("%s in TeX text string: \n'%s'", reason, joined.c_str());
 }
 
-}  // namespace zortex
+}  // namespace zortex_legacy
 
 #endif

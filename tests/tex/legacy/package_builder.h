@@ -1,5 +1,7 @@
-#ifndef ZOR_TEX_PACKAGE_BUILDER_H
-#define ZOR_TEX_PACKAGE_BUILDER_H
+#ifndef ZOR_TEX_LEGACY_PACKAGE_BUILDER_H
+#define ZOR_TEX_LEGACY_PACKAGE_BUILDER_H
+
+#include "tex/legacy/prelude.h"
 
 // The drawing package: a list of positioned text runs, each with its own font and colour,
 // already aligned and rotated about the caller's anchor point.
@@ -8,14 +10,14 @@
 #include <cstddef>
 #include <memory>
 
-#include "tex/alignment.h"
-#include "tex/interpreter.h"
-#include "tex/layout_arithmetic.h"
-#include "tex/layout_pass.h"
-#include "tex/rotation.h"
-#include "tex/text_ops.h"
+#include "tex/legacy/alignment.h"
+#include "tex/legacy/interpreter.h"
+#include "tex/legacy/layout_arithmetic.h"
+#include "tex/legacy/layout_pass.h"
+#include "tex/legacy/rotation.h"
+#include "tex/legacy/text_ops.h"
 
-namespace zortex {
+namespace zortex_legacy {
 
 // Releases a whole list, item by item in list order, so long lists need no deep call stack.
 template <class CharT, class String>
@@ -121,6 +123,6 @@ int TexInterpreter<CharT, String>::createPackage(CharT** strings, int count, boo
   return result;
 }
 
-}  // namespace zortex
+}  // namespace zortex_legacy
 
 #endif
