@@ -8,9 +8,9 @@
 // is one run.
 //
 // Most of a run is spent before the label's own text is read (format, class, \begin{document}).
-// So, unless ZOR_TEX_WARM=0, engines are started ahead of time: each has run the documents' fixed
-// beginning and waits on a named pipe for the rest. A request takes one, hands the rest of its
-// document over, and a replacement is started at once; a request that finds none runs cold.
+// So, unless ZOR_TEX_WARM=0, a label goes to the fork server: one pdfTeX per process that has
+// done all that once and forks for each label (engine/fork_server.h). A label it cannot serve runs
+// cold, over the same files a server's child reads.
 
 #include "platform/tex_engine.h"
 
@@ -26,12 +26,13 @@
 
 #include "engine/child_process.h"
 #include "engine/confinement.h"
+#include "engine/document_files.h"
+#include "engine/fork_server.h"
 #include "engine/names.h"
 #include "engine/pdftex_job.h"
 #include "engine/settings.h"
 #include "engine/statistics.h"
 #include "engine/support_tree.h"
-#include "engine/warm_pool.h"
 
 namespace tex_base {
 
@@ -60,6 +61,7 @@ class EngineImpl {
 
  private:
   void collectOutputs(const PdftexJob& job);
+  void collectOutputs(ForkServerRun& run);
   void clearOutputs();
   bool fail(EngineFailureKind kind, std::string message);
 
@@ -84,6 +86,19 @@ void EngineImpl::collectOutputs(const PdftexJob& job) {
     if (!job.readOutput(name, &content)) continue;
     streams_.emplace_back(new std::istringstream(std::move(content), std::ios_base::in | std::ios_base::binary));
     outputRecords_.emplace_back(new EngineOutput{streams_.back().get(), name});
+    outputPointers_.push_back(outputRecords_.back().get());
+  }
+}
+
+void EngineImpl::collectOutputs(ForkServerRun& run) {
+  clearOutputs();
+  const std::pair<std::string, std::string*> written[] = {{dviOutputName(), &run.dvi}, {logOutputName(), &run.log}};
+  for (const auto& output : written) {
+    // Still the empty placeholder: TeX did not write it.
+    if (output.second->empty()) continue;
+    streams_.emplace_back(
+        new std::istringstream(std::move(*output.second), std::ios_base::in | std::ios_base::binary));
+    outputRecords_.emplace_back(new EngineOutput{streams_.back().get(), output.first});
     outputPointers_.push_back(outputRecords_.back().get());
   }
 }
@@ -115,36 +130,29 @@ bool EngineImpl::process() {
     return fail(EngineFailureKind::kStagingFailed, "the support tree has no " + formatFile);
   }
 
-  const WarmKey key = warmKeyFor(settings, request.format, confinement);
-  std::unique_ptr<PdftexJob> job;
-  if (settings.warmEngines > 0) job = takeWarmEngine(key, request.text);
   ChildOutcome outcome;
-  if (job) {
-    // The time limit starts at the hand-over, as it would at a cold start.
-    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
-    EngineRunScope counted;
-    countWarmRun();
-    const bool handed = handOver(*job, request.text);
-    replenishWarmEngines(*tree, settings, key, settings.warmEngines);
-    // A hand-over that could not be written leaves TeX waiting: it is ended at once, and counts
-    // as a failure that may pass.
-    outcome = job->finish(handed ? deadline : std::chrono::steady_clock::now());
+  std::string rest;
+  ForkServerRun served;
+  // The time limit starts here, for a request to the fork server as for a cold start.
+  const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+  if (settings.forkServer && splitPrimedDocument(request.text, &rest) &&
+      typesetOnForkServer(*tree, settings, request.format, confinement, rest, deadline, &served)) {
+    outcome = served.outcome;
+    collectOutputs(served);
   } else {
-    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
-    job.reset(new PdftexJob(*tree));
-    if (!job->prepare(request.text, false)) {
+    PdftexJob job(*tree);
+    if (!job.prepare(request.text)) {
       return fail(EngineFailureKind::kStagingFailed, "the job directory could not be made");
     }
     {
       EngineRunScope counted;
-      if (!job->start(settings, request.format, confinement, false, &outcome)) {
+      if (!job.start(settings, request.format, confinement, &outcome)) {
         return fail(EngineFailureKind::kProgramUnavailable, "pdfTeX could not be started");
       }
-      outcome = job->finish(deadline);
+      outcome = job.finish(deadline);
     }
-    replenishWarmEngines(*tree, settings, key, settings.warmEngines);
+    collectOutputs(job);
   }
-  collectOutputs(*job);
   const std::string dviName = dviOutputName();
   const bool wroteDvi = std::any_of(outputPointers_.begin(), outputPointers_.end(),
                                     [&dviName](const EngineOutput* output) { return output->name == dviName; });
