@@ -1,5 +1,5 @@
-// Typesetting a LaTeX label through the library, cold (ZOR_TEX_WARM=0) and with engines started
-// ahead of time, against pdfTeX run directly on the support tree's own (uncompressed) format with
+// Typesetting a LaTeX label through the library, cold (ZOR_TEX_WARM=0) and through the fork
+// server, against pdfTeX run directly on the support tree's own (uncompressed) format with
 // the same document, against TeX Live's latex, a burst of 50 labels, and a cache hit. A process
 // that typesets one label and exits (this program, started again) is measured against a pdfTeX
 // process started directly (BM_DirectPdftex): the staged tree is shared across processes, so only
@@ -116,8 +116,8 @@ void BM_ColdTypeset(benchmark::State& state) {
 // Most of the work is in the child process: iterations are counted by the wall clock.
 BENCHMARK(BM_ColdTypeset)->Arg(0)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-// Distinct labels with the pool of pre-started engines warm: before each timed request the host
-// waits (untimed) long enough for the replacement to have loaded. Timed from the call to its
+// Distinct labels served by the fork server: before each timed request the host waits (untimed),
+// so that the server is idle. Timed from the call to its
 // return; median_ms is the median of those times.
 void BM_WarmTypeset(benchmark::State& state) {
   ::setenv("ZOR_TEX_WARM", "1", 1);
@@ -147,7 +147,7 @@ void BM_WarmTypeset(benchmark::State& state) {
 BENCHMARK(BM_WarmTypeset)->Arg(0)->Arg(2048)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 
 // A burst of 50 distinct labels back to back, as a plot asks for its tick labels: per_label_ms
-// is the burst's time divided by 50, with the pool on (ZOR_TEX_WARM=1) or off (0).
+// is the burst's time divided by 50, with the fork server on (ZOR_TEX_WARM=1) or off (0).
 void BM_Burst50(benchmark::State& state) {
   ::setenv("ZOR_TEX_WARM", state.range(0) != 0 ? "1" : "0", 1);
   holdBallast(0);

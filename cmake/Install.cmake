@@ -8,6 +8,9 @@ install(TARGETS zorgraphics_util
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # Beside the library, where the library looks for it; pdfTeX does not run without it.
 install(TARGETS zor_name_guard LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The fork server's hook, found by the library beside itself.
+install(TARGETS zor_fork_hook
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zorgraphics_util)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zortex ${PROJECT_SOURCE_DIR}/include/zorlatex
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

@@ -6,6 +6,7 @@
 #include "zorlatex/dvi.h"
 #include "zorlatex/glyph_layout.h"
 #include "zorlatex/latex_parser.h"
+#include "zorlatex/tex_server.h"
 #include "zorlatex/utf8_to_latex.h"
 #include "zortex/version.h"
 

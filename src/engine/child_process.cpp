@@ -370,7 +370,10 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
       {RLIMIT_NPROC, {0, 0}},
   };
   plan.limitCount = 0;
-  for (const PlannedLimit& limit : planned) plan.limits[plan.limitCount++] = limit;
+  for (const PlannedLimit& limit : planned) {
+    if (limit.resource == RLIMIT_NPROC && limits.mayStartProcesses) continue;
+    plan.limits[plan.limitCount++] = limit;
+  }
   plan.landlockRuleset = setup.landlockRuleset;
   plan.dropCapabilities = processHoldsCapabilities();
   plan.asRoot = processIsRoot();

@@ -20,6 +20,8 @@ struct ChildLimits {
   unsigned long long fileSizeBytes;
   unsigned long long cpuSeconds;
   unsigned long long openFiles;
+  // Whether the child may start processes of its own (a fork server); otherwise RLIMIT_NPROC is 0.
+  bool mayStartProcesses = false;
 };
 
 // What the child is and what it is given. Every descriptor named here stays the caller's.

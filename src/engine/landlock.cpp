@@ -92,6 +92,10 @@ std::uint64_t rightsFor(PathAccess access) {
       return fs::kReadFile | fs::kReadDir;
     case PathAccess::kWriteExisting:
       return fs::kWriteFile | fs::kTruncate | fs::kReadFile;
+    case PathAccess::kRemove:
+      return fs::kReadDir | fs::kRemoveFile | fs::kRemoveDir;
+    case PathAccess::kRemoveEmptyDirectory:
+      return fs::kRemoveDir;
   }
   return 0;
 }

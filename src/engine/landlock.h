@@ -19,7 +19,9 @@ void pretendLandlockIsMissingForTesting(bool missing);
 enum class PathAccess {
   kExecute,       // run it as a program (also what the kernel checks for an ELF interpreter)
   kRead,          // read a file, or every file below a directory and list the directories
-  kWriteExisting  // write and truncate an existing file; no right to make or remove anything
+  kWriteExisting,  // write and truncate an existing file; no right to make or remove anything
+  kRemove,         // list and remove the files and directories below a directory
+  kRemoveEmptyDirectory  // remove an empty directory below a directory, nothing else
 };
 
 // A Landlock ruleset under construction, built in the parent so that the child only has to

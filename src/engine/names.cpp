@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "engine/fork_protocol.h"
+
 namespace tex_base {
 
 const char kJobName[] = "zorarticle";
@@ -15,10 +17,11 @@ const char kFormatPrefix[] = "%&";
 const std::size_t kLongestFormatName = 32;
 const std::size_t kLongestStagedName = 200;
 
-// Names a staged support file may not have: the engine's own configuration and document, found
+// Names a staged support file may not have: the engine's own configuration and document files, found
 // on the same search path, and kpathsea's databases, which would redirect its searches.
 const char* const kReservedNames[] = {
-    kConfigurationFileName, kDocumentFileName, "ls-R", "ls-r", "aliases",
+    kConfigurationFileName, kDocumentFileName, ZOR_FORK_PROLOGUE_NAME ".tex", ZOR_FORK_REQUEST_NAME ".tex",
+    "ls-R", "ls-r", "aliases",
 };
 
 bool isAsciiLetterOrDigit(char c) {

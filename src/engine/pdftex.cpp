@@ -10,9 +10,9 @@
 // and the label run once more.
 //
 // Most of a run is spent before the label's own text is read (format, class, \begin{document}).
-// So, unless ZOR_TEX_WARM=0, engines are started ahead of time: each has run the documents' fixed
-// beginning and waits on a named pipe for the rest. A request takes one, hands the rest of its
-// document over, and a replacement is started at once; a request that finds none runs cold.
+// So, unless ZOR_TEX_WARM=0, a label goes to the fork server: one pdfTeX per process that has
+// done all that once and forks for each label (engine/fork_server.h). A label it cannot serve runs
+// cold, over the same files a server's child reads.
 
 #include "platform/tex_engine.h"
 
@@ -29,7 +29,9 @@
 
 #include "engine/child_process.h"
 #include "engine/confinement.h"
+#include "engine/document_files.h"
 #include "engine/failure_report.h"
+#include "engine/fork_server.h"
 #include "engine/names.h"
 #include "engine/output_stream.h"
 #include "engine/pdftex_job.h"
@@ -38,7 +40,6 @@
 #include "engine/settings.h"
 #include "engine/statistics.h"
 #include "engine/support_tree.h"
-#include "engine/warm_pool.h"
 
 namespace tex_base {
 
@@ -100,8 +101,8 @@ void EngineImpl::keepOutputs(RunRecord& record) {
 
 const StagedSupportTree* EngineImpl::restaged(const StagedSupportTree* damaged) {
   const StagedSupportTree* tree = restageSupportTree(opener_, damaged);
-  // Engines started ahead of time in the directories that went away cannot write their outputs.
-  if (tree != damaged) cancelWarmEngines();
+  // A fork server started in the directories that went away cannot write its children's outputs.
+  if (tree != damaged) stopForkServer();
   return tree;
 }
 
@@ -116,40 +117,33 @@ RunRecord EngineImpl::run(const StagedSupportTree& tree, const EngineSettings& s
                           Confinement confinement) {
   RunRecord record;
   record.outputBound = kLargestOutputFile;
-  const WarmKey key = warmKeyFor(settings, request.format, confinement);
-  std::unique_ptr<PdftexJob> job;
-  if (settings.warmEngines > 0) job = takeWarmEngine(key, request.text);
-  if (job) {
-    // The time limit starts at the hand-over, as it would at a cold start.
-    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
-    EngineRunScope counted;
-    countWarmRun();
-    const bool handed = handOver(*job, request.text);
-    replenishWarmEngines(tree, settings, key, settings.warmEngines);
-    // A hand-over that could not be written leaves TeX waiting: it is ended at once, and counts
-    // as a failure that may pass.
-    record.outcome = job->finish(handed ? deadline : std::chrono::steady_clock::now());
+  std::string rest;
+  ForkServerRun served;
+  // The time limit starts here, for a request to the fork server as for a cold start.
+  const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+  if (settings.forkServer && splitPrimedDocument(request.text, &rest) &&
+      typesetOnForkServer(tree, settings, request.format, confinement, rest, deadline, &served)) {
     record.started = true;
-  } else {
-    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
-    job.reset(new PdftexJob(tree));
-    if (!job->prepare(request.text, false)) {
-      record.outcome.startError = errno;
-      return record;
-    }
-    {
-      EngineRunScope counted;
-      record.started = job->start(settings, request.format, confinement, false, &record.outcome);
-      if (record.started) record.outcome = job->finish(deadline);
-    }
-    if (!record.started) return record;
-    replenishWarmEngines(tree, settings, key, settings.warmEngines);
+    record.outcome = served.outcome;
+    record.dvi = std::move(served.dvi);
+    record.log = std::move(served.log);
+    record.wroteDvi = !record.dvi.empty();
+    return record;
+  }
+  PdftexJob job(tree);
+  if (!job.prepare(request.text)) {
+    record.outcome.startError = errno;
+    return record;
   }
   {
-    job->readOutput(dviOutputName(), &record.dvi, &record.dviError);
-    job->readOutput(logOutputName(), &record.log, &record.logError);
-    record.wroteDvi = !record.dvi.empty();
+    EngineRunScope counted;
+    record.started = job.start(settings, request.format, confinement, &record.outcome);
+    if (record.started) record.outcome = job.finish(deadline);
   }
+  if (!record.started) return record;
+  job.readOutput(dviOutputName(), &record.dvi, &record.dviError);
+  job.readOutput(logOutputName(), &record.log, &record.logError);
+  record.wroteDvi = !record.dvi.empty();
   return record;
 }
 

@@ -42,6 +42,9 @@
 #ifndef SYS_faccessat2
 #define SYS_faccessat2 439
 #endif
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
 #ifndef SYS_landlock_create_ruleset
 #define SYS_landlock_create_ruleset 444
 #endif
@@ -200,6 +203,12 @@ static const struct zor_seccomp_rule zor_seccomp_rules[] = {
     ZOR_ALLOW(SYS_landlock_add_rule, ZOR_SECCOMP_FORK_SERVER),
     ZOR_ALLOW(SYS_landlock_restrict_self, ZOR_SECCOMP_FORK_SERVER),
     {SYS_prctl, ZOR_SECCOMP_FORK_SERVER, ZOR_SECCOMP_ARG_IN, 0, {PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP, PR_SET_PDEATHSIG}, 3},
+    /* A pidfd for each child, which only ever names that child; a child changes into its
+     * request's directory before it enters the typesetting profile; a server whose host died
+     * makes the host's read-only staged directories removable. */
+    ZOR_ALLOW(SYS_pidfd_open, ZOR_SECCOMP_FORK_SERVER),
+    ZOR_ALLOW(SYS_fchdir, ZOR_SECCOMP_FORK_SERVER),
+    ZOR_ALLOW(SYS_fchmod, ZOR_SECCOMP_FORK_SERVER),
 };
 
 #undef ZOR_ALLOW

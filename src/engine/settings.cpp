@@ -11,9 +11,6 @@ const char kDefaultPdftexPath[] = "/usr/bin/pdftex";
 // A label takes tens of milliseconds of pdfTeX (a cold start included); two seconds leave room
 // for a loaded machine while a runaway label gives the process back soon.
 const std::chrono::milliseconds kDefaultEngineTimeout(2000);
-const int kDefaultWarmEngines = 1;
-// Each costs one idle pdfTeX of about 33 MB.
-const int kMostWarmEngines = 8;
 
 namespace {
 
@@ -45,18 +42,14 @@ SandboxMode parseSandboxSetting(const char* text) {
   return SandboxMode::kRequire;
 }
 
-int parseWarmSetting(const char* text, int fallback) {
-  if (text == nullptr || text[0] < '0' || text[0] > '9' || text[1] != '\0') return fallback;
-  const int count = text[0] - '0';
-  return count <= kMostWarmEngines ? count : fallback;
-}
+bool parseWarmSetting(const char* text) { return text == nullptr || std::strcmp(text, "0") != 0; }
 
 EngineSettings currentEngineSettings() {
   EngineSettings settings;
   settings.pdftexPath = parseProgramSetting(std::getenv("ZOR_PDFTEX"), kDefaultPdftexPath);
   settings.timeout = parseTimeoutSetting(std::getenv("ZOR_TEX_TIMEOUT"), kDefaultEngineTimeout);
   settings.sandbox = parseSandboxSetting(std::getenv("ZOR_TEX_SANDBOX"));
-  settings.warmEngines = parseWarmSetting(std::getenv("ZOR_TEX_WARM"), kDefaultWarmEngines);
+  settings.forkServer = parseWarmSetting(std::getenv("ZOR_TEX_WARM"));
   return settings;
 }
 

@@ -17,7 +17,8 @@ namespace tex_base {
 //                    whose labels are trusted: never for labels that users type. Any other value
 //                    counts as "require". The name guard, the seccomp filter and the loss of
 //                    capabilities hold in every mode.
-//   ZOR_TEX_WARM     how many pdfTeX processes to keep started ahead of time (0: none)
+//   ZOR_TEX_WARM     "0": every label runs pdfTeX cold; anything else, or nothing: labels go to
+//                    the fork server (one primed pdfTeX per process, forked for each label)
 enum class SandboxMode { kRequire, kOff };
 
 struct EngineSettings {
@@ -25,11 +26,8 @@ struct EngineSettings {
   // For everything one request does.
   std::chrono::milliseconds timeout;
   SandboxMode sandbox;
-  int warmEngines;
+  bool forkServer;
 };
-
-extern const int kDefaultWarmEngines;
-extern const int kMostWarmEngines;
 
 extern const char kDefaultPdftexPath[];
 extern const std::chrono::milliseconds kDefaultEngineTimeout;
@@ -48,8 +46,8 @@ std::string parseProgramSetting(const char* text, const std::string& fallback);
 // misspelling) is kRequire, so that a misspelt setting never means less confinement.
 SandboxMode parseSandboxSetting(const char* text);
 
-// The warm-engine count: a whole number from 0 to kMostWarmEngines, else `fallback`.
-int parseWarmSetting(const char* text, int fallback);
+// The fork-server setting: off only for exactly "0".
+bool parseWarmSetting(const char* text);
 
 }  // namespace tex_base
 

@@ -11,7 +11,7 @@ std::uint64_t engineRunCount();
 // The most runs that were ever under way at the same moment.
 int engineMostConcurrentRuns();
 
-// Engines started ahead of time since the process began, and requests they served.
+// Fork servers started since the process began, and requests they served.
 std::uint64_t enginePrestartCount();
 std::uint64_t engineWarmRunCount();
 void countPrestartedEngine();

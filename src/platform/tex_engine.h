@@ -55,6 +55,11 @@ struct EngineFailure {
 // across processes). Stages the tree through `opener` when it is not staged yet.
 std::string engineResultIdentity(FileOpener& opener);
 
+// Starts the engine's fork server for documents that begin like `documentStart` (their format
+// line and fixed beginning), ahead of the first of them, and waits until it is ready. False when
+// such documents will run cold. Stages the tree through `opener` when it is not staged yet.
+bool startEngineServer(FileOpener& opener, const std::string& documentStart);
+
 class EngineImpl;
 
 // One TeX run over a document. Outputs and their streams belong to the engine.

@@ -14,6 +14,7 @@
 #include "corpus/label_corpus.h"
 #include "latex/document.h"
 #include "support/direct_latex.h"
+#include "support/dvitype_listing.h"
 #include "zorlatex/dvi.h"
 #include "zorlatex/latex_parser.h"
 
@@ -145,6 +146,12 @@ TEST_P(PlotLabelTest, LibraryAndLatexAgree) {
   EXPECT_EQ(library.extents.bottom, box.bottom) << what;
   EXPECT_EQ(library.extents.right, box.right) << what;
 
+  if (zor_test::forkServerIsOn()) {
+    // A fork-server child numbers the fonts the server loaded before it differently; every
+    // character, rule, special and position is still latex's.
+    EXPECT_TRUE(zor_test::sameTypesetting(library.dvi, direct.dvi)) << what;
+    return;
+  }
   const std::string mine = withoutPreambleComment(library.dvi);
   const std::string theirs = withoutPreambleComment(direct.dvi);
   EXPECT_TRUE(mine == theirs) << what << "\nthe DVIs differ from byte " << firstDifference(mine, theirs)

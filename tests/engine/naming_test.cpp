@@ -81,6 +81,8 @@ TEST(StageableNameTest, OnlyPlainFileNamesOfOurOwnAreStaged) {
       // The engine's own files and kpathsea's databases.
       {"texmf.cnf", false},
       {"zorjob.tex", false},
+      {"zorfork.tex", false},
+      {"zorrequest.tex", false},
       {"ls-R", false},
       {"ls-r", false},
       {"aliases", false},

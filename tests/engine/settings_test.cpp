@@ -57,16 +57,16 @@ TEST(EngineSettingsTest, SandboxSettingNeverMeansLessConfinementByMistake) {
   }
 }
 
-TEST(EngineSettingsTest, WarmEngineCountIsASmallWholeNumber) {
+TEST(EngineSettingsTest, OnlyAZeroTurnsTheForkServerOff) {
   struct Case {
     const char* text;
-    int expected;
+    bool expected;
   };
   const Case cases[] = {
-      {"0", 0}, {"1", 1}, {"8", 8}, {"9", 3}, {"10", 3}, {"-1", 3}, {"", 3}, {nullptr, 3}, {"1.5", 3}, {"x", 3},
+      {"0", false}, {"1", true}, {"2", true}, {"00", true}, {" 0", true}, {"", true}, {nullptr, true}, {"no", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tex_base::parseWarmSetting(c.text, 3), c.expected) << (c.text == nullptr ? "(null)" : c.text);
+    EXPECT_EQ(tex_base::parseWarmSetting(c.text), c.expected) << (c.text == nullptr ? "(null)" : c.text);
   }
 }
 
@@ -79,7 +79,7 @@ TEST(EngineSettingsTest, EnvironmentOverridesDefaults) {
   EXPECT_EQ(defaults.timeout, milliseconds(2000));
   EXPECT_EQ(defaults.pdftexPath, "/usr/bin/pdftex");
   EXPECT_EQ(defaults.sandbox, tex_base::SandboxMode::kRequire);
-  EXPECT_EQ(defaults.warmEngines, 1);
+  EXPECT_TRUE(defaults.forkServer);
 
   ::setenv("ZOR_TEX_TIMEOUT", "1.5", 1);
   ::setenv("ZOR_PDFTEX", "/opt/pdftex", 1);
@@ -89,7 +89,7 @@ TEST(EngineSettingsTest, EnvironmentOverridesDefaults) {
   EXPECT_EQ(changed.timeout, milliseconds(1500));
   EXPECT_EQ(changed.pdftexPath, "/opt/pdftex");
   EXPECT_EQ(changed.sandbox, tex_base::SandboxMode::kOff);
-  EXPECT_EQ(changed.warmEngines, 0);
+  EXPECT_FALSE(changed.forkServer);
   ::unsetenv("ZOR_TEX_SANDBOX");
   ::unsetenv("ZOR_TEX_WARM");
 

@@ -10,6 +10,7 @@
 
 #include "latex/document.h"
 #include "engine/statistics.h"
+#include "support/dvitype_listing.h"
 #include "support/engine_test_support.h"
 #include "zorlatex/dvi.h"
 #include "zorlatex/latex_parser.h"
@@ -88,7 +89,7 @@ TEST_P(TypesetAgreementTest, LibraryAndDirectLatexGiveTheSameDviAndExtents) {
   EXPECT_EQ(mine.left, theirs.left) << sample.what;
   EXPECT_EQ(mine.bottom, theirs.bottom) << sample.what;
   EXPECT_EQ(mine.right, theirs.right) << sample.what;
-  EXPECT_EQ(library.dvi, direct) << sample.what;
+  EXPECT_TRUE(zor_test::sameTypesetting(library.dvi, direct)) << sample.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +119,7 @@ TEST(DollarRewritingTest, EscapedDollarsTypesetAsLatexTypesetsThem) {
     const std::string direct =
         zor_engine_test::runLatexDirectly(zorlatex::makeDocumentText(c.body).substr(sizeof kFormatLine - 1));
     ASSERT_FALSE(direct.empty()) << c.text;
-    EXPECT_EQ(library.dvi, direct) << c.text;
+    EXPECT_TRUE(zor_test::sameTypesetting(library.dvi, direct)) << c.text;
   }
 }
 

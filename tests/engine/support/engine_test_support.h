@@ -28,7 +28,7 @@
 #include "engine/kpathsea.h"
 #include "engine/job_directory.h"
 #include "engine/support_tree.h"
-#include "engine/warm_pool.h"
+#include "engine/fork_server.h"
 #include "platform/tex_engine.h"
 #include "support/direct_latex.h"
 #include "support/temp_dir.h"
@@ -71,13 +71,15 @@ inline std::string processDirectory() {
   return tree == nullptr ? std::string() : tree->processDirectory;
 }
 
-// What runs left behind: job directories in this process's directory (but those of engines
-// started ahead of time, which wait for a request), and directories of the engine under the
-// parent directory that are not the one this process uses.
+// What runs left behind: job directories in this process's directory (but the fork server's,
+// which waits for requests, and is itself left only with no request directory in it), and
+// directories of the engine under the parent directory that are not this process's.
 inline std::vector<std::string> stagingLeftovers() {
   std::vector<std::string> waiting;
-  for (const tex_base::WaitingEngine& engine : tex_base::waitingWarmEngines()) {
-    waiting.push_back(engine.directory.substr(engine.directory.rfind('/') + 1));
+  pid_t server = 0;
+  std::string serverDirectory;
+  if (tex_base::runningForkServer(&server, &serverDirectory)) {
+    waiting.push_back(serverDirectory.substr(serverDirectory.rfind('/') + 1));
   }
   std::vector<std::string> left;
   const std::string prefix = tex_base::kTreeDirectoryPrefix;
@@ -88,6 +90,10 @@ inline std::vector<std::string> stagingLeftovers() {
   }
   for (const std::string& name : directoryEntries(own)) {
     if (name != "tree" && std::find(waiting.begin(), waiting.end(), name) == waiting.end()) left.push_back(name);
+  }
+  // Request directories live inside the server's.
+  for (const std::string& name : serverDirectory.empty() ? std::vector<std::string>() : directoryEntries(serverDirectory)) {
+    if (name.compare(0, 4, "job-") == 0) left.push_back(name);
   }
   return left;
 }

@@ -13,6 +13,7 @@
 #include "latex/real/real_labels.h"
 #include "latex/utf8_table.h"
 #include "zorlatex/utf8_to_latex.h"
+#include "support/dvitype_listing.h"
 
 namespace {
 
@@ -46,8 +47,12 @@ Agreement compareWithLatex(const std::vector<std::string>& utf8) {
   result.latexOk = direct.succeeded;
   const latex_real_test::LibraryRun library = typesetWithLibrary(latex);
   result.libraryOk = library.ok;
+  // Through the fork server, whose child numbers the fonts the server loaded before it
+  // differently, up to font numbering; cold, byte for byte.
   result.sameDvi = library.ok && direct.succeeded &&
-                   withoutPreambleComment(library.dvi) == withoutPreambleComment(direct.dvi);
+                   (zor_test::forkServerIsOn()
+                        ? zor_test::sameTypesetting(library.dvi, direct.dvi)
+                        : withoutPreambleComment(library.dvi) == withoutPreambleComment(direct.dvi));
   return result;
 }
 

@@ -182,4 +182,7 @@ std::string engineResultIdentity(FileOpener& /*opener*/) {
   return s.identity;
 }
 
+// The scripted engine has no server: every document "runs cold".
+bool startEngineServer(FileOpener& /*opener*/, const std::string& /*documentStart*/) { return false; }
+
 }  // namespace tex_base
