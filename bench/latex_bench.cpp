@@ -1,6 +1,10 @@
 // Typesetting a LaTeX label through the library, cold (ZOR_TEX_WARM=0) and through the fork
 // server, against pdfTeX run directly on the support tree's own (uncompressed) format with
-// the same document, against TeX Live's latex, a burst of 50 labels, and a cache hit. Each
+// the same document, against TeX Live's latex, a burst of 50 labels, and a cache hit. A process
+// that typesets one label and exits (this program, started again) is measured against a pdfTeX
+// process started directly (BM_DirectPdftex): the staged tree is shared across processes, so only
+// the first process of a user stages it; and, with the disk cache on, for a label an earlier
+// process typeset. Each
 // typesetting iteration uses a text not seen before, so the cache never answers it. The
 // library's runs are also measured in a host that holds 2 GiB of touched memory (":2048"), with
 // the CPU the host's own process spends per request as the counter host_cpu_ms.
@@ -312,6 +316,84 @@ void BM_ForkChild(benchmark::State& state) {
 }
 BENCHMARK(BM_ForkChild)->Arg(0)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+const char kOneLabelFlag[] = "--zor-typeset-one-label";
+
+// This program started again to typeset one label and exit, as a command-line host or a script
+// per plot would, with engines started ahead of time as the argument says (the default is 1) and
+// no disk cache. Its environment is the benchmark's own otherwise, so it shares the staged tree.
+// The one-label process's environment: the benchmark's own, with engines started ahead of time as
+// `warm` says and the disk cache in `cacheDirectory` (none when empty).
+std::vector<std::string> oneLabelEnvironment(int warm, const std::string& cacheDirectory) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable(*entry);
+    if (variable.compare(0, 13, "ZOR_TEX_WARM=") != 0 && variable.compare(0, 18, "ZOR_TEX_CACHE_DIR=") != 0) {
+      environment.push_back(variable);
+    }
+  }
+  environment.push_back("ZOR_TEX_WARM=" + std::to_string(warm));
+  if (!cacheDirectory.empty()) environment.push_back("ZOR_TEX_CACHE_DIR=" + cacheDirectory);
+  return environment;
+}
+
+std::string thisProgram() {
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  return length <= 0 ? std::string() : std::string(self, static_cast<std::size_t>(length));
+}
+
+void BM_OneLabelProcess(benchmark::State& state) {
+  holdBallast(0);
+  const std::vector<std::string> environment = oneLabelEnvironment(static_cast<int>(state.range(0)), "");
+  const std::string program = thisProgram();
+  char cwd[4096];
+  if (program.empty() || ::getcwd(cwd, sizeof cwd) == nullptr) {
+    state.SkipWithError("cannot find this program or the working directory");
+    return;
+  }
+  // The first process of the user stages the tree; the measured ones find it.
+  if (!spawnAndWait({program, kOneLabelFlag, freshText()}, environment, cwd)) {
+    state.SkipWithError("the one-label process failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (!spawnAndWait({program, kOneLabelFlag, freshText()}, environment, cwd)) {
+      state.SkipWithError("the one-label process failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OneLabelProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The same process for a label that an earlier process typeset into the disk cache: served
+// without pdfTeX.
+void BM_OneLabelProcessCached(benchmark::State& state) {
+  holdBallast(0);
+  char pattern[] = "/tmp/zor-latex-bench-cache-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("no cache directory");
+    return;
+  }
+  const std::string cache = pattern;
+  const std::vector<std::string> environment = oneLabelEnvironment(0, cache);
+  const std::string program = thisProgram();
+  char cwd[4096];
+  const std::string text = "cached across processes $\\sum_{i=1}^n x_i$";
+  if (program.empty() || ::getcwd(cwd, sizeof cwd) == nullptr ||
+      !spawnAndWait({program, kOneLabelFlag, text}, environment, cwd)) {
+    state.SkipWithError("the first process failed");
+  } else {
+    for (auto _ : state) {
+      if (!spawnAndWait({program, kOneLabelFlag, text}, environment, cwd)) {
+        state.SkipWithError("the one-label process failed");
+        break;
+      }
+    }
+  }
+  spawnAndWait({"/bin/rm", "-rf", cache}, {}, "/");
+}
+BENCHMARK(BM_OneLabelProcessCached)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
 void BM_CacheHit(benchmark::State& state) {
   warmUp();
   const std::string text = "cached $\\alpha+\\beta$";
@@ -327,4 +409,11 @@ BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kOneLabelFlag) == 0) return typeset(argv[2]) ? 0 : 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

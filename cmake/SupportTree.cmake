@@ -7,7 +7,8 @@
 #                                          file, the packages the class loads and what they load
 #   sys/tex/tfm/                           all of TeX Live's font metrics
 #   sys/tex/format/smallendian/latex.fmt   the LaTeX format of the installed pdfTeX, uncompressed
-#   sys/tex/zorsupport.lst                 every file of the tree, which the engine stages
+#   sys/tex/zorsupport.lst                 every file of the tree with its size and SHA-256, which
+#                                          the engine stages (and whose digest names the staged tree)
 #
 # Beside it, the files that draw those fonts, for hosts (TeX reads none of them, so they stay out
 # of sys/tex and out of what the engine stages):
@@ -66,12 +67,20 @@ if(CMAKE_SCRIPT_MODE_FILE)
       configure_file("${source}" "${destination}" COPYONLY)
     endif()
   endforeach()
-  # The engine stages the files this lists, through the library's file opener, once per process:
-  # it is written from what the tree holds, so whatever goes into the tree is staged.
+  # The engine stages the files this lists, through the library's file opener, into a directory
+  # its processes share: it is written from what the tree holds, so whatever goes into the tree is
+  # staged. Each line is "<path> <size> <sha256>": the sizes let the engine tell a damaged staged
+  # tree, and the digests make the listing's own digest (the staged directory's name) change
+  # whenever any file does, so that a rebuilt tree is never mistaken for an older one.
   file(GLOB_RECURSE laid_out LIST_DIRECTORIES false RELATIVE "${tree}" "${tree}/*")
   list(SORT laid_out)
-  string(REPLACE ";" "\n" listing "${laid_out}")
-  file(WRITE "${tree}/zorsupport.lst" "${listing}\n")
+  set(listing "")
+  foreach(path IN LISTS laid_out)
+    file(SIZE "${tree}/${path}" size)
+    file(SHA256 "${tree}/${path}" digest)
+    string(APPEND listing "${path} ${size} ${digest}\n")
+  endforeach()
+  file(WRITE "${tree}/zorsupport.lst" "${listing}")
   file(TOUCH "${ZOR_SUPPORT_STAMP}")
   return()
 endif()

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/capabilities.h"
 #include "engine/descriptor.h"
@@ -164,27 +166,52 @@ __attribute__((noinline, no_sanitize("address", "undefined", "thread"))) int chi
   failStart(plan, errno == 0 ? ENOEXEC : errno);
 }
 
-int openProcessDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-  const long fd = ::syscall(SYS_pidfd_open, pid, 0U);
-  if (fd >= 0) {
-    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-  }
-#else
-  (void)pid;
+#ifndef CLONE_PIDFD
+#define CLONE_PIDFD 0x00001000
 #endif
-  return -1;
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
+#ifndef SYS_pidfd_send_signal
+#define SYS_pidfd_send_signal 424
+#endif
+
+// The kernel's record of a process behind a pidfd (PIDFD_GET_INFO, Linux 6.13; the exit status
+// since 6.15).
+struct ProcessDescriptorInfo {
+  std::uint64_t mask;
+  std::uint64_t cgroupid;
+  std::uint32_t pid, tgid, ppid, ruid, rgid, euid, egid, suid, sgid, fsuid, fsgid;
+  std::int32_t exitCode;
+  std::uint32_t coredumpMask;
+  std::uint32_t spare;
+};
+const unsigned long kProcessDescriptorGetInfo = _IOWR(0xFF, 11, ProcessDescriptorInfo);
+const std::uint64_t kProcessDescriptorInfoExit = 1u << 3;
+
+bool exitStatusFromProcessDescriptor(int processFd, int* status) {
+  if (processFd < 0) return false;
+  ProcessDescriptorInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.mask = kProcessDescriptorInfoExit;
+  if (::ioctl(processFd, kProcessDescriptorGetInfo, &info) != 0 || (info.mask & kProcessDescriptorInfoExit) == 0) {
+    return false;
+  }
+  *status = info.exitCode;
+  return true;
 }
 
-bool processHasExited(pid_t pid) {
+// Whether the child has ended, leaving it unreaped (WNOWAIT), so that its process group still
+// exists to be killed. __WALL: a child that ends before execve signals nothing, and a wait
+// without it does not see such a child.
+bool processHasExited(pid_t pid, int processFd) {
   siginfo_t info;
   info.si_pid = 0;
-  // WNOWAIT leaves the child a zombie, so its process group still exists to be killed.
-  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-    return errno == ECHILD;
-  }
-  return info.si_pid == pid;
+  const int options = WEXITED | WNOHANG | WNOWAIT | __WALL;
+  const int rc = processFd >= 0 ? ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd), &info, options)
+                                : ::waitid(P_PID, static_cast<id_t>(pid), &info, options);
+  if (rc != 0) return errno == ECHILD;
+  return info.si_pid != 0;
 }
 
 // Appends what can be read now; false at end of file or on an error other than "nothing yet".
@@ -223,8 +250,17 @@ unsigned long long directoryBytes(int directory) {
   return total;
 }
 
-void reapBlocking(pid_t pid, int* status) {
-  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+// Reaps a child that failed before execve; it cannot have been reaped elsewhere.
+void reapStarted(pid_t pid, int processFd) {
+  siginfo_t info;
+  if (processFd >= 0) {
+    while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd), &info, WEXITED | __WALL) != 0 &&
+           errno == EINTR) {
+    }
+    return;
+  }
+  int status;
+  while (::waitpid(pid, &status, __WALL) < 0 && errno == EINTR) {
   }
 }
 
@@ -234,12 +270,56 @@ ChildProcess::ChildProcess() : pid_(-1), errorRead_(-1), processFd_(-1), watched
 
 ChildProcess::~ChildProcess() { killAndReap(); }
 
+void ChildProcess::signalChild(int signal) const {
+  if (processFd_ >= 0) {
+    ::syscall(SYS_pidfd_send_signal, processFd_, signal, nullptr, 0U);
+  } else {
+    // Only on a kernel without pidfds (before 5.2): the number is the child's only while the
+    // child is unreaped, which the host may change at any moment; this narrows it to a moment.
+    if (unreaped()) ::kill(pid_, signal);
+  }
+}
+
+bool ChildProcess::reap(int* status) const {
+  siginfo_t info;
+  info.si_pid = 0;
+  int rc;
+  if (processFd_ >= 0) {
+    while ((rc = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd_), &info, WEXITED | __WALL)) != 0 &&
+           errno == EINTR) {
+    }
+  } else {
+    while ((rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | __WALL)) != 0 && errno == EINTR) {
+    }
+  }
+  if (rc == 0 && info.si_pid == pid_) {
+    *status = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8 : (info.si_status & 0x7f);
+    return true;
+  }
+  // Reaped elsewhere: the kernel keeps the status for the holder of a pidfd (Linux 6.15 on).
+  return exitStatusFromProcessDescriptor(processFd_, status);
+}
+
+bool ChildProcess::unreaped() const {
+  siginfo_t info;
+  info.si_pid = 0;
+  const int options = WEXITED | WNOHANG | WNOWAIT | __WALL;
+  return processFd_ >= 0 ? ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(processFd_), &info, options) == 0
+                         : ::waitid(P_PID, static_cast<id_t>(pid_), &info, options) == 0;
+}
+
+void ChildProcess::killGroup() const {
+  // The group's number is the child's, which cannot be taken by another process while the
+  // child is unreaped; a child the host reaped is not followed to its group.
+  if (unreaped()) ::kill(-pid_, SIGKILL);
+}
+
 void ChildProcess::killAndReap() {
   if (pid_ > 0) {
-    ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
+    killGroup();
+    signalChild(SIGKILL);
     int status;
-    reapBlocking(pid_, &status);
+    reap(&status);
     pid_ = -1;
   }
   if (errorRead_ >= 0) ::close(errorRead_);
@@ -248,7 +328,7 @@ void ChildProcess::killAndReap() {
   processFd_ = -1;
 }
 
-bool ChildProcess::hasEnded() const { return pid_ <= 0 || processHasExited(pid_); }
+bool ChildProcess::hasEnded() const { return pid_ <= 0 || processHasExited(pid_, processFd_); }
 
 void ChildProcess::disown() {
   pid_ = -1;
@@ -339,14 +419,24 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
   const int savedErrno = errno;
+  int processFd = -1;
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer keeps its own state beside every thread and cannot follow a child that
-  // shares the address space; its builds copy it instead.
-  pid_t pid = ::fork();
+  // shares the address space; its builds copy it instead (a raw clone: fork's wrapper would
+  // ask for SIGCHLD).
+  pid_t pid = static_cast<pid_t>(::syscall(SYS_clone, static_cast<unsigned long>(CLONE_PIDFD), nullptr, &processFd,
+                                           nullptr, nullptr));
   if (pid == 0) childMain(&plan);
 #else
-  const pid_t pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes,
-                            CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  // Exit signal 0: see the class comment. The pidfd comes with the child, so no other number
+  // than its own is ever signalled.
+  pid_t pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes, CLONE_VM | CLONE_VFORK | CLONE_PIDFD,
+                      &plan, &processFd);
+  if (pid < 0 && errno == EINVAL) {
+    // A kernel before 5.2 knows no CLONE_PIDFD.
+    processFd = -1;
+    pid = ::clone(childMain, static_cast<char*>(stack) + kChildStackBytes, CLONE_VM | CLONE_VFORK, &plan);
+  }
 #endif
   const int cloneErrno = errno;
   errno = savedErrno;
@@ -357,13 +447,15 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
     outcome->startError = cloneErrno;
     return false;
   }
+  // A pidfd opened now could name another process: the host may have reaped the child already.
+  if (processFd >= 0) ::fcntl(processFd, F_SETFD, FD_CLOEXEC);
+  Descriptor processDescriptor(processFd);
   int startError = 0;
   ssize_t got;
   while ((got = ::read(reportRead.get(), &startError, sizeof startError)) < 0 && errno == EINTR) {
   }
   if (got != 0) {
-    int status;
-    reapBlocking(pid, &status);
+    reapStarted(pid, processDescriptor.get());
     outcome->startError = got == sizeof startError && startError != 0 ? startError : EIO;
     return false;
   }
@@ -372,7 +464,7 @@ bool ChildProcess::start(const ChildSetup& setup, const ChildLimits& limits, Chi
   ::setpgid(pid, pid);
   ::fcntl(errorRead.get(), F_SETFL, ::fcntl(errorRead.get(), F_GETFL) | O_NONBLOCK);
   errorRead_ = errorRead.release();
-  processFd_ = openProcessDescriptor(pid);
+  processFd_ = processDescriptor.release();
   watchedDirectory_ = setup.watchedDirectory;
   watchedBytes_ = setup.watchedBytes;
   return true;
@@ -386,7 +478,7 @@ ChildOutcome ChildProcess::wait(std::chrono::steady_clock::time_point deadline, 
   bool timedOut = false;
   bool overLimit = false;
   while (!exited) {
-    if (processFd_ < 0 && processHasExited(pid_)) break;
+    if (processFd_ < 0 && processHasExited(pid_, -1)) break;
     if (watchedDirectory_ >= 0 && directoryBytes(watchedDirectory_) > watchedBytes_) {
       overLimit = true;
       break;
@@ -425,22 +517,19 @@ ChildOutcome ChildProcess::wait(std::chrono::steady_clock::time_point deadline, 
   }
 
   // Whatever else the child started goes with it; its group lives on while it is unreaped.
-  ::kill(-pid_, SIGKILL);
-  if (timedOut || overLimit) ::kill(pid_, SIGKILL);
+  killGroup();
+  if (timedOut || overLimit) signalChild(SIGKILL);
   if (errorOpen) drain(errorRead_, outcome.diagnostics, diagnosticsLimit);
 
   int status = 0;
-  pid_t reaped;
-  while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-  }
-  const pid_t pid = pid_;
+  const bool reaped = reap(&status);
   pid_ = -1;
   killAndReap();
   if (timedOut) {
     outcome.ending = ChildOutcome::Ending::kTimedOut;
   } else if (overLimit) {
     outcome.ending = ChildOutcome::Ending::kOverOutputLimit;
-  } else if (reaped != pid) {
+  } else if (!reaped) {
     outcome.ending = ChildOutcome::Ending::kLost;
   } else if (WIFEXITED(status)) {
     outcome.ending = ChildOutcome::Ending::kExited;

@@ -1,6 +1,7 @@
 #ifndef ZOR_ENGINE_CHILD_PROCESS_H
 #define ZOR_ENGINE_CHILD_PROCESS_H
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -53,7 +54,7 @@ struct ChildOutcome {
     kTimedOut,        // killed by the parent at the wall-clock limit
     kOverOutputLimit, // killed by the parent when the watched directory grew past its bound
     kNotStarted,      // no child could be made, or it failed before execve; startError says why
-    kLost,            // the child was reaped elsewhere (the host ignores SIGCHLD); no status
+    kLost,            // the child was reaped elsewhere (by the host) and its status is unknown
   };
   Ending ending = Ending::kNotStarted;
   int exitStatus = -1;
@@ -70,6 +71,15 @@ struct ChildOutcome {
 // this process has any, the bounding set included) and, when given, its Landlock ruleset and
 // seccomp filter. Safe in a multithreaded host. Destroying a child that still runs kills its
 // process group and reaps it.
+//
+// The host's own child handling does not get in the way. Until execve the child sends no signal
+// when it ends (exit signal 0), so that no host can reap a child that failed to start. execve
+// makes the kernel restore SIGCHLD, and from then on a host that ignores SIGCHLD, or reaps every
+// child with waitpid(-1), may reap it first: the child is therefore waited for through its pidfd
+// (with __WALL), signalled only through its pidfd, never by a number that may have been given to
+// another process, and its process group is signalled only while the child is known unreaped.
+// The exit status of a child reaped elsewhere comes from the pidfd where the kernel keeps it
+// (Linux 6.15 on); else the outcome says kLost.
 class ChildProcess {
  public:
   ChildProcess();
@@ -90,9 +100,18 @@ class ChildProcess {
   // Forgets the child without killing or reaping it (in a forked process, where it is not ours).
   void disown();
   pid_t pid() const { return pid_; }
+  // The child's pidfd, -1 on a kernel without them (before 5.3).
+  int processDescriptor() const { return processFd_; }
 
  private:
   void killAndReap();
+  void signalChild(int signal) const;
+  // Reaps the child (blocking) and gives its wait status; false when it was reaped elsewhere and
+  // the kernel kept no status.
+  bool reap(int* status) const;
+  // Whether the child is still this process's to reap (running, or ended and unreaped).
+  bool unreaped() const;
+  void killGroup() const;
 
   pid_t pid_;
   int errorRead_;

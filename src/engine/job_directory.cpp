@@ -1,11 +1,13 @@
 #include "engine/job_directory.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "engine/support_tree.h"
@@ -16,6 +18,7 @@ namespace tex_base {
 namespace {
 
 const char kJobDirectoryPattern[] = "job-XXXXXX";
+const int kCreateAttempts = 3;
 
 bool isPlainPathCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
@@ -36,8 +39,13 @@ bool isUsableParent(const char* candidate) {
 }  // namespace
 
 std::string stagingParentDirectory() {
-  const char* fromEnvironment = std::getenv("TMPDIR");
-  std::string parent = isUsableParent(fromEnvironment) ? std::string(fromEnvironment) : std::string("/tmp");
+  // The runtime directory is the user's own and is emptied at logout: the better home for a
+  // tree that every process of the user shares.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* temporary = std::getenv("TMPDIR");
+  std::string parent = isUsableParent(runtime)     ? std::string(runtime)
+                       : isUsableParent(temporary) ? std::string(temporary)
+                                                   : std::string("/tmp");
   while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   return parent;
 }
@@ -48,16 +56,33 @@ JobDirectory::~JobDirectory() { removeAll(); }
 
 bool JobDirectory::create(const std::string& parent) {
   if (!path_.empty()) return false;
-  std::string pattern = parent + "/" + kJobDirectoryPattern;
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  // mkdtemp makes the directory with mode 0700: only this user can look inside.
-  if (::mkdtemp(buffer.data()) == nullptr) return false;
-  path_.assign(buffer.data());
-  name_ = path_.substr(path_.rfind('/') + 1);
-  parentFd_ = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  return parentFd_ >= 0 && fd_ >= 0;
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string pattern = parent + "/" + kJobDirectoryPattern;
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    // mkdtemp makes the directory with mode 0700: only this user can look inside.
+    if (::mkdtemp(buffer.data()) == nullptr) return false;
+    path_.assign(buffer.data());
+    name_ = path_.substr(path_.rfind('/') + 1);
+    if (parentFd_ < 0) parentFd_ = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (parentFd_ < 0 || fd_ < 0) return false;
+    // Held for the directory's whole life: a sweep of another process removes only job
+    // directories it can lock. One that locked this before us has removed it by now.
+    struct stat byName;
+    struct stat byDescriptor;
+    if (::flock(fd_, LOCK_EX) == 0 && ::fstatat(parentFd_, name_.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstat(fd_, &byDescriptor) == 0 && byDescriptor.st_nlink > 0 && byName.st_dev == byDescriptor.st_dev &&
+        byName.st_ino == byDescriptor.st_ino) {
+      return true;
+    }
+    // Still there (the lock or a look failed for another reason): not left behind.
+    if (::fstat(fd_, &byDescriptor) == 0 && byDescriptor.st_nlink > 0) removeTreeAt(parentFd_, name_);
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+  }
+  return false;
 }
 
 void JobDirectory::removeAll() {
@@ -94,29 +119,49 @@ bool JobDirectory::addPipe(const std::string& name) {
   return fd_ >= 0 && ::mkfifoat(fd_, name.c_str(), 0600) == 0;
 }
 
-bool JobDirectory::readFile(const std::string& name, std::size_t maxBytes, std::string* content) const {
+bool JobDirectory::readFile(const std::string& name, std::size_t maxBytes, std::string* content, int* error) const {
+  int ignored = 0;
+  int& why = error != nullptr ? *error : ignored;
+  why = EBADF;
   if (fd_ < 0) return false;
   const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    why = errno;
+    return false;
+  }
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-            static_cast<unsigned long long>(st.st_size) <= maxBytes;
+  why = 0;
+  if (::fstat(fd, &st) != 0) {
+    why = errno;
+  } else if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+    why = EINVAL;
+  } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    why = EFBIG;
+  }
   std::string bytes;
-  if (ok) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+  if (why == 0) {
+    try {
+      bytes.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+      why = ENOMEM;
+    }
+  }
+  if (why == 0) {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0) why = errno;
       if (got <= 0) break;
       done += static_cast<std::size_t>(got);
     }
     // The file was complete when the child exited; a short read means it changed under us.
-    ok = done == bytes.size();
+    if (why == 0 && done != bytes.size()) why = EIO;
   }
   ::close(fd);
-  if (ok) content->swap(bytes);
-  return ok;
+  if (why != 0) return false;
+  content->swap(bytes);
+  return true;
 }
 
 }  // namespace tex_base

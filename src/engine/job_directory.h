@@ -6,8 +6,8 @@
 
 namespace tex_base {
 
-// Where the engine makes its directories: TMPDIR when it is an absolute path of plain
-// characters, else /tmp. Plain characters only, because the path ends up in kpathsea search
+// Where the engine makes its directories: XDG_RUNTIME_DIR, else TMPDIR, the first that is an
+// existing directory named by an absolute path of plain characters, else /tmp. Plain characters only, because the path ends up in kpathsea search
 // paths, where ':', '$', '~', '!' and braces have meanings of their own.
 std::string stagingParentDirectory();
 
@@ -21,7 +21,8 @@ class JobDirectory {
   JobDirectory(const JobDirectory&) = delete;
   JobDirectory& operator=(const JobDirectory&) = delete;
 
-  // Makes a new directory (mode 0700) below `parent`; false when that fails.
+  // Makes a new directory "job-XXXXXX" (mode 0700) below `parent`, holding LOCK_EX on it for as
+  // long as it exists; false when that fails.
   bool create(const std::string& parent);
 
   const std::string& path() const { return path_; }
@@ -37,8 +38,9 @@ class JobDirectory {
   void disown();
 
   // The content of the file `name`; false when it is missing, not a regular file or larger than
-  // `maxBytes`.
-  bool readFile(const std::string& name, std::size_t maxBytes, std::string* content) const;
+  // `maxBytes`, with `error` (when given) saying why: ENOENT, EFBIG, EINVAL for a file that is
+  // no regular file, EIO for one that changed while it was read, or the errno of open or read.
+  bool readFile(const std::string& name, std::size_t maxBytes, std::string* content, int* error = nullptr) const;
 
  private:
   void removeAll();

@@ -16,7 +16,7 @@
 
 namespace tex_base {
 
-const unsigned long long kLargestOutputFile = 32ull << 20;
+const unsigned long long kLargestOutputFile = 1ull << 20;
 const unsigned long long kLargestOutputTotal = 2 * kLargestOutputFile;
 
 namespace {
@@ -86,6 +86,9 @@ bool PdftexJob::start(const EngineSettings& settings, const std::string& format,
   }
   setup.seccompProfile = ZOR_SECCOMP_TYPESETTING;
   setup.workingDirectory = directory_.descriptor();
+  // What pdfTeX says on its terminal, so that a failure before its log exists (a format it
+  // cannot load) can be reported.
+  setup.standardOutputToDiagnostics = true;
   LandlockRuleset ruleset;
   if (confinement == Confinement::kLandlock) {
     const std::vector<std::string> readable = {tree_.path, directory_.path()};
@@ -110,11 +113,10 @@ ChildOutcome PdftexJob::finish(std::chrono::steady_clock::time_point deadline) {
   return child_.wait(deadline, kLargestDiagnostics);
 }
 
-bool PdftexJob::readOutput(const std::string& name, std::string* content) const {
-  std::string bytes;
-  if (!directory_.readFile(name, kLargestOutputFile, &bytes) || bytes.empty()) return false;
-  content->swap(bytes);
-  return true;
+bool PdftexJob::readOutput(const std::string& name, std::string* content, int* error) const {
+  content->clear();
+  *error = 0;
+  return directory_.readFile(name, kLargestOutputFile, content, error);
 }
 
 }  // namespace tex_base

@@ -15,8 +15,9 @@
 
 namespace tex_base {
 
-// What TeX may write, per file: a label's DVI and log are a few kilobytes. A flood of pages or
-// messages hits this long before the disk fills.
+// What TeX may write, per file (1 MiB): a label's DVI is a few hundred bytes to a few kilobytes,
+// its log a few kilobytes. A flood of pages or messages ends here within a fraction of a second,
+// and no host ever holds more than this of one output.
 extern const unsigned long long kLargestOutputFile;
 // What one run may write over all its files: a confined run can write its two outputs only,
 // each within the per-file limit; an unconfined one is watched for this total.
@@ -43,8 +44,10 @@ class PdftexJob {
   // Waits for pdfTeX to end or kills it at `deadline`.
   ChildOutcome finish(std::chrono::steady_clock::time_point deadline);
 
-  // An output TeX wrote (not the empty placeholder); false when there is none.
-  bool readOutput(const std::string& name, std::string* content) const;
+  // An output TeX wrote: true with its bytes, or true with `content` empty when TeX wrote
+  // nothing there (the placeholder is still empty); false when it could not be read, with
+  // `error` saying why (an errno value).
+  bool readOutput(const std::string& name, std::string* content, int* error) const;
 
  private:
   const StagedSupportTree& tree_;

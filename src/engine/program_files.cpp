@@ -50,8 +50,12 @@ bool listLibraries(const std::string& program, const std::string& interpreter, s
   limits.cpuSeconds = 10;
   limits.openFiles = 64;
   const ChildOutcome outcome = runConfinedChild(setup, limits, kLongestListing);
-  if (outcome.ending != ChildOutcome::Ending::kExited || outcome.exitStatus != 0) return false;
-  return parseLoaderListing(outcome.diagnostics, paths);
+  // A host that reaps every child may leave no status on an older kernel: then the listing
+  // itself, complete and without a missing library, is what counts.
+  const bool exited = outcome.ending == ChildOutcome::Ending::kExited && outcome.exitStatus == 0;
+  const bool lost = outcome.ending == ChildOutcome::Ending::kLost && !outcome.diagnostics.empty();
+  if (!exited && !lost) return false;
+  return parseLoaderListing(outcome.diagnostics, paths) && !paths->empty();
 }
 
 bool findStartFiles(const std::string& program, ProgramStartFiles* files) {
@@ -127,11 +131,31 @@ bool parseLoaderListing(const std::string& listing, std::vector<std::string>* pa
   return true;
 }
 
-bool programStartFiles(const std::string& program, ProgramStartFiles* files) {
-  static std::mutex mutex;
+namespace {
+
+struct KnownStartFiles {
+  std::mutex mutex;
+  std::map<std::string, ProgramStartFiles> programs;
+};
+
+KnownStartFiles& knownStartFiles() {
   // Never destroyed: usable while the process exits.
-  static std::map<std::string, ProgramStartFiles>* known = new std::map<std::string, ProgramStartFiles>;
-  std::lock_guard<std::mutex> lock(mutex);
+  static KnownStartFiles* known = new KnownStartFiles;
+  return *known;
+}
+
+}  // namespace
+
+void forgetProgramStartFiles(const std::string& program) {
+  KnownStartFiles& k = knownStartFiles();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  k.programs.erase(program);
+}
+
+bool programStartFiles(const std::string& program, ProgramStartFiles* files) {
+  KnownStartFiles& k = knownStartFiles();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  std::map<std::string, ProgramStartFiles>* known = &k.programs;
   const auto found = known->find(program);
   if (found != known->end()) {
     *files = found->second;

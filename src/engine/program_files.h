@@ -21,6 +21,10 @@ struct ProgramStartFiles {
 // the program is not a readable ELF executable or the loader cannot resolve its libraries.
 bool programStartFiles(const std::string& program, ProgramStartFiles* files);
 
+// Forgets what was found for `program`, so that the next call looks again (after the program
+// could not be started: it may have been replaced, or its libraries moved).
+void forgetProgramStartFiles(const std::string& program);
+
 // The PT_INTERP path of the ELF file open as `fd`: true with an empty path for a program without
 // one, false when the file is not a 64-bit little-endian ELF file or its headers are damaged.
 bool readElfInterpreter(int fd, std::string* interpreter);

@@ -8,7 +8,9 @@
 namespace tex_base {
 
 const char kDefaultPdftexPath[] = "/usr/bin/pdftex";
-const std::chrono::milliseconds kDefaultEngineTimeout(10000);
+// A label takes tens of milliseconds of pdfTeX (a cold start included); two seconds leave room
+// for a loaded machine while a runaway label gives the process back soon.
+const std::chrono::milliseconds kDefaultEngineTimeout(2000);
 
 namespace {
 

@@ -8,7 +8,8 @@ namespace tex_base {
 
 // How the TeX engine runs pdfTeX. The defaults suit a host typesetting short labels; a host (or a
 // test) changes them through the environment:
-//   ZOR_TEX_TIMEOUT  wall-clock limit of one typesetting request, in seconds (decimals allowed)
+//   ZOR_TEX_TIMEOUT  wall-clock limit of one typesetting request, in seconds (decimals allowed);
+//                    2 by default, where a label needs well under a second
 //   ZOR_PDFTEX       absolute path of the pdfTeX program
 //   ZOR_TEX_SANDBOX  unset, "auto" or "require": pdfTeX runs only under the kernel's Landlock
 //                    confinement; a kernel without it refuses to typeset. "off": Landlock where

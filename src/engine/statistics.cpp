@@ -11,6 +11,7 @@ std::atomic<int> runsUnderWay(0);
 std::atomic<int> mostUnderWay(0);
 std::atomic<std::uint64_t> prestarted(0);
 std::atomic<std::uint64_t> warmRuns(0);
+std::atomic<std::uint64_t> stagings(0);
 
 }  // namespace
 
@@ -25,6 +26,10 @@ std::uint64_t engineWarmRunCount() { return warmRuns.load(); }
 void countPrestartedEngine() { prestarted.fetch_add(1); }
 
 void countWarmRun() { warmRuns.fetch_add(1); }
+
+std::uint64_t supportTreeStagingCount() { return stagings.load(); }
+
+void countSupportTreeStaging() { stagings.fetch_add(1); }
 
 EngineRunScope::EngineRunScope() {
   runsStarted.fetch_add(1);

@@ -17,6 +17,10 @@ std::uint64_t engineWarmRunCount();
 void countPrestartedEngine();
 void countWarmRun();
 
+// Support trees staged (whole or in part) by this process since it began.
+std::uint64_t supportTreeStagingCount();
+void countSupportTreeStaging();
+
 // Counts one run for as long as it lives.
 class EngineRunScope {
  public:

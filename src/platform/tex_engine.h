@@ -28,9 +28,10 @@ struct EngineOutput {
 enum class EngineFailureKind {
   kNone,
   kTeXError,            // TeX reported an error: `message` is its first error line ("! ..."),
-                        // `context` the log's context lines after it
+                        // `context` the log's context lines after it; also a document that
+                        // shipped out any page but the one, or none
   kTimeout,             // the wall-clock limit ended the run
-  kOutputLimit,         // an output grew past its bound, or the document shipped out another page
+  kOutputLimit,         // an output grew past its bound (1 MiB each)
   kResourceLimit,       // a kernel limit (memory, CPU time, file size) ended the run
   kProgramUnavailable,  // pdfTeX is missing or could not be started
   kStagingFailed,       // the support tree could not be staged or is damaged
@@ -71,9 +72,10 @@ class Engine {
 
   bool process();
   const std::vector<EngineOutput*>& getOutputs() const;
-  // After process() returned false: whether the same document would fail again, because TeX ran
-  // to its end and reported an error. A timeout, a limit, a program that could not be started
-  // or a support tree that could not be staged may pass.
+  // After process() returned false: whether the same document would fail again, because TeX
+  // reported an error and the support tree was found intact (lastFailure().lasting). A timeout, a
+  // limit, a program that could not be started, an output that could not be read or a support
+  // tree that could not be staged may pass.
   bool lastFailureIsLasting() const;
   // After process() returned false: why. kNone after a success.
   const EngineFailure& lastFailure() const;

@@ -227,7 +227,9 @@ TEST(FontFiles, NoneOfThemIsStagedForTeX) {
   const std::vector<std::string> staged =
       readLines(std::string(ZOR_BUILD_ROOT) + "/sys/tex/zorsupport.lst");
   ASSERT_GT(staged.size(), 800u);
-  for (const std::string& name : staged) {
+  for (const std::string& line : staged) {
+    // "<path> <size> <sha256>": the path is what is staged.
+    const std::string name = line.substr(0, line.find(' '));
     for (const char* suffix : {".pfb", ".enc", ".map", ".vf"}) {
       const std::string s(suffix);
       EXPECT_FALSE(name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0)

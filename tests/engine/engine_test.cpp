@@ -101,7 +101,7 @@ TEST(EngineTest, SupportTreeIsStagedOnceThroughTheOpenerFromItsManifest) {
   const std::string manifest = zor_engine_test::readFile(std::string(ZOR_BUILD_ROOT) + "/sys/tex/zorsupport.lst");
   for (const char* name : {"latex.fmt", "zorarticle.cls", "cmcsc10.tfm", "size10.clo"}) {
     EXPECT_NE(std::find(staged.begin(), staged.end(), name), staged.end()) << name;
-    EXPECT_TRUE(contains(manifest, std::string("/") + name + "\n") || contains(manifest, std::string(name) + "\n"))
+    EXPECT_TRUE(contains(manifest, std::string("/") + name + " ") || contains(manifest, "\n" + std::string(name) + " "))
         << name;
   }
   // Only the tree: the engine's own files are never staged.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -21,7 +22,10 @@ using zor_engine_test::TempDir;
 
 class JobDirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(parent_.path().empty()); }
+  void SetUp() override {
+    ASSERT_FALSE(parent_.path().empty());
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
   TempDir parent_;
 };
 
@@ -63,6 +67,13 @@ TEST_F(JobDirectoryTest, UnusableTmpdirFallsBackToTmp) {
   }
   ::setenv("TMPDIR", (parent_.path() + "//").c_str(), 1);
   EXPECT_EQ(tex_base::stagingParentDirectory(), parent_.path());
+  // The runtime directory comes first when it is usable, by the same rules.
+  TempDir runtime;
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  EXPECT_EQ(tex_base::stagingParentDirectory(), runtime.path());
+  ::setenv("XDG_RUNTIME_DIR", "/tmp/with:colon", 1);
+  EXPECT_EQ(tex_base::stagingParentDirectory(), parent_.path());
+  ::unsetenv("XDG_RUNTIME_DIR");
   if (old == nullptr) {
     ::unsetenv("TMPDIR");
   } else {
@@ -77,15 +88,21 @@ TEST_F(JobDirectoryTest, FilesAreWrittenOnceAndReadBackOnlyWhenRegularAndSmallEn
   ASSERT_TRUE(directory.addFile("zorarticle.dvi", dvi));
   EXPECT_FALSE(directory.addFile("zorarticle.dvi", "again"));
   std::string content;
-  ASSERT_TRUE(directory.readFile("zorarticle.dvi", 4, &content));
+  int error = -1;
+  ASSERT_TRUE(directory.readFile("zorarticle.dvi", 4, &content, &error));
   EXPECT_EQ(content, dvi);
-  EXPECT_FALSE(directory.readFile("zorarticle.dvi", 3, &content));
-  EXPECT_FALSE(directory.readFile("missing.dvi", 100, &content));
+  EXPECT_EQ(error, 0);
+  EXPECT_FALSE(directory.readFile("zorarticle.dvi", 3, &content, &error));
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_FALSE(directory.readFile("missing.dvi", 100, &content, &error));
+  EXPECT_EQ(error, ENOENT);
   ASSERT_EQ(::symlink("/etc/passwd", (directory.path() + "/link.log").c_str()), 0);
-  EXPECT_FALSE(directory.readFile("link.log", 1 << 20, &content));
+  EXPECT_FALSE(directory.readFile("link.log", 1 << 20, &content, &error));
+  EXPECT_EQ(error, ELOOP);
   // A pipe is never read (it would block).
   ASSERT_TRUE(directory.addPipe("pipe.log"));
-  EXPECT_FALSE(directory.readFile("pipe.log", 1 << 20, &content));
+  EXPECT_FALSE(directory.readFile("pipe.log", 1 << 20, &content, &error));
+  EXPECT_EQ(error, EINVAL);
   EXPECT_EQ(content, dvi);
 }
 

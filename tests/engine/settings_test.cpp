@@ -76,7 +76,7 @@ TEST(EngineSettingsTest, EnvironmentOverridesDefaults) {
   ::unsetenv("ZOR_TEX_SANDBOX");
   ::unsetenv("ZOR_TEX_WARM");
   tex_base::EngineSettings defaults = tex_base::currentEngineSettings();
-  EXPECT_EQ(defaults.timeout, milliseconds(10000));
+  EXPECT_EQ(defaults.timeout, milliseconds(2000));
   EXPECT_EQ(defaults.pdftexPath, "/usr/bin/pdftex");
   EXPECT_EQ(defaults.sandbox, tex_base::SandboxMode::kRequire);
   EXPECT_TRUE(defaults.forkServer);
@@ -96,7 +96,7 @@ TEST(EngineSettingsTest, EnvironmentOverridesDefaults) {
   ::setenv("ZOR_TEX_TIMEOUT", "forever", 1);
   ::setenv("ZOR_PDFTEX", "pdftex", 1);
   tex_base::EngineSettings unusable = tex_base::currentEngineSettings();
-  EXPECT_EQ(unusable.timeout, milliseconds(10000));
+  EXPECT_EQ(unusable.timeout, milliseconds(2000));
   EXPECT_EQ(unusable.pdftexPath, "/usr/bin/pdftex");
   ::unsetenv("ZOR_TEX_TIMEOUT");
   ::unsetenv("ZOR_PDFTEX");

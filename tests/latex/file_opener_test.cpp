@@ -1,5 +1,10 @@
 #include "latex/file_opener.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -157,6 +162,27 @@ TEST_F(FileOpenerTest, DirectoriesAreNotServed) {
   EXPECT_EQ("<null>", served(opener, "onlydir"));
   // The search directories themselves are no files either.
   EXPECT_EQ("<null>", served(opener, "tfm"));
+}
+
+TEST_F(FileOpenerTest, NamedPipesAndDevicesAreNotServedAndNeverBlock) {
+  // A pipe without a writer blocks an ordinary open for ever; the opener must neither wait for it
+  // nor serve it, and goes on to the next directory. Run in a child that an alarm ends, so that a
+  // fault shows as a failure rather than a hung test.
+  tree.makeDirectory(std::string(kTfm));
+  ASSERT_EQ(::mkfifo((tree.root() + kTfm + "pipe.tfm").c_str(), 0600), 0);
+  tree.writeFile(std::string(kTex) + "pipe.tfm", "the file");
+  ASSERT_EQ(::symlink("/dev/zero", (tree.root() + kTfm + "zero.tfm").c_str()), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(10);
+    MyFileOpener opener;
+    const bool ok = served(opener, "pipe.tfm") == "the file" && served(opener, "zero.tfm") == "<null>";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(FileOpenerTest, WritingModesNeverTouchTheFileOnDisk) {

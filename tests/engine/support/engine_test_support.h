@@ -56,16 +56,19 @@ class PrivateTmpdirEnvironment : public ::testing::Environment {
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
     ::setenv("TMPDIR", dir_.path().c_str(), 1);
+    // The runtime directory would come first.
+    ::unsetenv("XDG_RUNTIME_DIR");
   }
 
  private:
   TempDir dir_;
 };
 
-// This process's directory of the engine (staged tree and job directories).
+// The engine's directory this process uses (staged tree and job directories), or "" before it
+// has one.
 inline std::string processDirectory() {
-  return tex_base::stagingParentDirectory() + "/" +
-         tex_base::processDirectoryName(::getpid(), tex_base::processStartTime(::getpid()));
+  const tex_base::StagedSupportTree* tree = tex_base::currentSupportTree();
+  return tree == nullptr ? std::string() : tree->processDirectory;
 }
 
 // What runs left behind: job directories in this process's directory (but the fork server's,
@@ -79,7 +82,7 @@ inline std::vector<std::string> stagingLeftovers() {
     waiting.push_back(serverDirectory.substr(serverDirectory.rfind('/') + 1));
   }
   std::vector<std::string> left;
-  const std::string prefix = tex_base::kProcessDirectoryPrefix;
+  const std::string prefix = tex_base::kTreeDirectoryPrefix;
   const std::string own = processDirectory();
   for (const std::string& name : directoryEntries(tex_base::stagingParentDirectory())) {
     const std::string path = tex_base::stagingParentDirectory() + "/" + name;

@@ -55,7 +55,9 @@ class RealDiskCacheTest : public ::testing::Test {
   int typesetInChild(const std::vector<std::string>& labels, bool pdftexReachable, std::uint64_t runs) {
     const std::string dir = dir_.path();
     return inChild([=] {
-      if (!pdftexReachable) ::setenv("ZOR_PDFTEX", "/nonexistent/zor-pdftex", 1);
+      // pdfTeX stays where it is, since the identity names its version, but could typeset
+      // nothing in time: a label not served from the disk fails.
+      if (!pdftexReachable) ::setenv("ZOR_TEX_TIMEOUT", "0.001", 1);
       zorlatex::MyFileOpener opener;
       if (tex_base::engineResultIdentity(opener).empty()) return kNoIdentity;
       for (std::size_t i = 0; i < labels.size(); ++i) {
