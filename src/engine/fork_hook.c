@@ -232,8 +232,9 @@ static void removeBelow(int parent, const char* name, int depth) {
   unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-/* The host is gone (the socket ended): if it died rather than executed another program, its
- * process directory would be left behind, so the server removes it. */
+/* The host is gone (the socket ended): if it died rather than executed another program, the
+ * server's own directory (every request's inside it) would be left behind, so the server removes
+ * it. The support tree beside it is shared with the user's other processes and is not touched. */
 static void __attribute__((noreturn)) endServer(void) {
   const char* directory = getenv(ZOR_FORK_CLEANUP_VARIABLE);
   int i;

@@ -33,8 +33,8 @@ struct ZorForkMessage {
 #define ZOR_FORK_CHILD_SETUP_FAILED 125
 
 /* The environment the hook reads: the staged tree, the only directory besides its request's that
- * a child may read; the process directory of the host, removed by the server when the host died
- * without removing it. */
+ * a child may read; the server's own directory, removed by the server when the host died without
+ * removing it. */
 #define ZOR_FORK_TREE_VARIABLE "ZOR_FORK_TREE"
 #define ZOR_FORK_CLEANUP_VARIABLE "ZOR_FORK_CLEANUP"
 

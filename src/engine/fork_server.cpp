@@ -306,19 +306,18 @@ bool launch(ServerState& s, const StagedSupportTree& tree, const EngineSettings&
   // The server may fork; each child enters the typesetting profile before it reads its label.
   setup.seccompProfile = ZOR_SECCOMP_FORK_SERVER;
   setup.environment.push_back(std::string(ZOR_FORK_TREE_VARIABLE) + "=" + tree.path);
-  setup.environment.push_back(std::string(ZOR_FORK_CLEANUP_VARIABLE) + "=" + tree.processDirectory);
+  setup.environment.push_back(std::string(ZOR_FORK_CLEANUP_VARIABLE) + "=" + directory.path());
   setup.workingDirectory = directory.descriptor();
   setup.standardInput = serverEnd.get();
   // The server may read the tree, its directory (with every request's inside it) and the hook;
   // write existing files below its directory (each child narrows that to its own outputs); and
-  // remove this process's directory, which it does only when the host died without doing so
-  // (the directory itself, once empty, is removed from its parent).
-  const std::string::size_type slash = tree.processDirectory.rfind('/');
-  const std::string parent = slash == 0 ? std::string("/") : tree.processDirectory.substr(0, slash);
+  // remove its own directory, which it does only when the host died without doing so. The tree
+  // beside it is shared with the user's other processes and stays: only a sweep that can lock it
+  // may remove it.
   LandlockRuleset ruleset;
   if (!buildRunRuleset(settings.pdftexPath, {tree.path, directory.path(), hook}, {directory.path()}, &ruleset) ||
-      !ruleset.allow(tree.processDirectory, PathAccess::kRemove) ||
-      !ruleset.allow(parent, PathAccess::kRemoveEmptyDirectory)) {
+      !ruleset.allow(directory.path(), PathAccess::kRemove) ||
+      !ruleset.allow(tree.processDirectory, PathAccess::kRemoveEmptyDirectory)) {
     *why = "the server's Landlock ruleset could not be built";
     return false;
   }

@@ -330,7 +330,7 @@ enum class HostEnd { kKilledInTheMiddleOfALabel, kExecs, kKilledLeavingAForkedCh
 
 struct HostReport {
   pid_t server = 0;
-  std::string processDirectory;
+  std::string serverDirectory;
 };
 
 HostReport serverOfAHostThat(HostEnd end) {
@@ -340,7 +340,10 @@ HostReport serverOfAHostThat(HostEnd end) {
   if (host == 0) {
     ::close(report[0]);
     typeset("host's label");
-    const std::string line = std::to_string(serverPid()) + " " + zor_engine_test::processDirectory() + "\n";
+    pid_t server = 0;
+    std::string serverDirectory;
+    tex_base::runningForkServer(&server, &serverDirectory);
+    const std::string line = std::to_string(server) + " " + serverDirectory + "\n";
     const ssize_t written = ::write(report[1], line.data(), line.size());
     (void)written;
     ::close(report[1]);
@@ -363,7 +366,7 @@ HostReport serverOfAHostThat(HostEnd end) {
   ::close(report[0]);
   HostReport result;
   std::istringstream in(lines);
-  in >> result.server >> result.processDirectory;
+  in >> result.server >> result.serverDirectory;
   if (end != HostEnd::kExecs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ::kill(host, SIGKILL);
@@ -374,15 +377,24 @@ HostReport serverOfAHostThat(HostEnd end) {
 }
 
 TEST(ForkServerLifecycleTest, AKilledHostLeavesNoPdftexAndNoDirectory) {
+  ASSERT_TRUE(typesetWarm("this process's own label").succeeded);
+  const tex_base::StagedSupportTree* shared = tex_base::currentSupportTree();
+  ASSERT_NE(shared, nullptr);
   const HostReport report = serverOfAHostThat(HostEnd::kKilledInTheMiddleOfALabel);
   ASSERT_GT(report.server, 0);
-  ASSERT_FALSE(report.processDirectory.empty());
+  ASSERT_FALSE(report.serverDirectory.empty());
   // The server and the child typesetting the endless label, within a second (and some slack for
   // a busy machine).
   EXPECT_TRUE(within(std::chrono::milliseconds(1500), [&report] { return runningInGroup(report.server).empty(); }));
   EXPECT_TRUE(within(std::chrono::milliseconds(1500),
-                     [&report] { return !zor_engine_test::pathExists(report.processDirectory); }))
-      << report.processDirectory << " still holds " << ::testing::PrintToString(zor_engine_test::directoryEntries(report.processDirectory));
+                     [&report] { return !zor_engine_test::pathExists(report.serverDirectory); }))
+      << report.serverDirectory << " still holds "
+      << ::testing::PrintToString(zor_engine_test::directoryEntries(report.serverDirectory));
+  // The support tree is shared with this process (and any other of the user's): the dead host's
+  // server leaves it whole, and this process typesets on over it.
+  EXPECT_TRUE(tex_base::supportTreeIsIntact(*shared));
+  EXPECT_EQ(tex_base::currentSupportTree(), shared);
+  EXPECT_TRUE(typesetWarm("after the other host died").succeeded);
 }
 
 TEST(ForkServerLifecycleTest, AChildTheHostForkedDoesNotKeepItsServerAlive) {
